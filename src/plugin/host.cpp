@@ -1,0 +1,44 @@
+#include "plugin/host.h"
+
+#include "plugin/unicode.h"
+
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace quillcast {
+
+HostBinding hostBinding;
+
+LRESULT NppSendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        throw std::runtime_error("NppSendMessage cannot be called from a background thread.");
+    return SendMessageW(window, message, wParam, lParam);
+}
+
+namespace {
+
+std::wstring queryHostText(UINT message)
+{
+    constexpr size_t maximumCapacity = 1048576;
+    size_t capacity = 260;
+    for (;;) {
+        std::vector<wchar_t> buffer(capacity, L'\0');
+        if (NppSendMessage(hostBinding.npp.nppHandle, message, capacity, reinterpret_cast<LPARAM>(buffer.data())) != 0) {
+            buffer.back() = L'\0';
+            return std::wstring(buffer.data());
+        }
+        capacity *= 2;
+        if (capacity > maximumCapacity)
+            throw std::bad_alloc();
+    }
+}
+
+} // namespace
+
+std::string getHostPathText(UINT message) { return toUtf8(queryHostText(message)); }
+
+std::wstring getConfigDirectory() { return queryHostText(msg::getPluginsConfigDir); }
+
+} // namespace quillcast

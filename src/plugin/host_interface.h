@@ -1,0 +1,64 @@
+#pragma once
+
+#include <windows.h>
+
+// Our own declarations of the records and numbers that Notepad++ and Scintilla use
+// to talk to a plug-in.
+namespace quillcast {
+
+struct NppData {
+    HWND nppHandle;
+    HWND scintillaMainHandle;
+    HWND scintillaSecondHandle;
+};
+
+struct ShortcutKey {
+    bool isCtrl;
+    bool isAlt;
+    bool isShift;
+    UCHAR key;
+};
+
+using PluginCommand = void (*)();
+
+inline constexpr int menuItemNameLength = 64;
+
+struct FuncItem {
+    wchar_t itemName[menuItemNameLength];
+    PluginCommand pFunc;
+    int cmdID;
+    bool init2Check;
+    ShortcutKey* pShKey;
+};
+
+// The host passes more members after the header; the plug-in reads only the header.
+struct SCNotification {
+    NMHDR nmhdr;
+};
+
+namespace msg {
+inline constexpr UINT getCurrentScintilla = 2028;  // NPPM_GETCURRENTSCINTILLA
+inline constexpr UINT getCurrentLangType = 2029;   // NPPM_GETCURRENTLANGTYPE
+inline constexpr UINT getPluginsConfigDir = 2070;  // NPPM_GETPLUGINSCONFIGDIR
+inline constexpr UINT doOpen = 2101;               // NPPM_DOOPEN
+inline constexpr UINT getCurrentDirectory = 4026;  // NPPM_GETCURRENTDIRECTORY
+inline constexpr UINT getFileName = 4027;          // NPPM_GETFILENAME
+inline constexpr UINT getExtPart = 4029;           // NPPM_GETEXTPART
+inline constexpr UINT getCurrentLine = 4032;       // NPPM_GETCURRENTLINE
+inline constexpr UINT getCurrentColumn = 4033;     // NPPM_GETCURRENTCOLUMN
+inline constexpr UINT sciGetLength = 2006;         // SCI_GETLENGTH
+inline constexpr UINT sciGetCurrentPos = 2008;     // SCI_GETCURRENTPOS
+inline constexpr UINT sciGetLineCount = 2154;      // SCI_GETLINECOUNT
+} // namespace msg
+
+namespace notify {
+inline constexpr UINT ready = 1001;           // NPPN_READY
+inline constexpr UINT shutdown = 1009;        // NPPN_SHUTDOWN
+inline constexpr UINT bufferActivated = 1010; // NPPN_BUFFERACTIVATED
+inline constexpr UINT langChanged = 1011;     // NPPN_LANGCHANGED
+inline constexpr UINT beforeShutdown = 1019;  // NPPN_BEFORESHUTDOWN
+inline constexpr UINT fileRenamed = 1023;     // NPPN_FILERENAMED
+inline constexpr UINT updateUi = 2007;        // SCN_UPDATEUI
+} // namespace notify
+
+} // namespace quillcast
