@@ -1,0 +1,50 @@
+#pragma once
+
+#include "plugin/critical_section.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+namespace quillcast {
+
+inline constexpr std::size_t configTextSize = 128;
+
+// The settings, one field per key of "Quillcast.yaml". Fixed size and free of padding, so
+// that two records are equal exactly when their bytes are.
+struct PluginConfig {
+    std::int64_t clientId;
+    std::uint32_t refreshTime;
+    char detailsFormat[configTextSize];
+    char stateFormat[configTextSize];
+    char largeTextFormat[configTextSize];
+    bool enable;
+    bool hideState;
+    bool langImage;
+    bool elapsedTime;
+    bool hideDetails;
+    bool buttonRepository;
+    bool hideIfPrivate;
+    bool hideIdleStatus;
+    std::int32_t idleTime;
+};
+
+static_assert(std::is_trivially_copyable_v<PluginConfig>);
+static_assert(std::has_unique_object_representations_v<PluginConfig>);
+
+inline bool sameSettings(const PluginConfig& a, const PluginConfig& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(PluginConfig)) == 0;
+}
+
+extern PluginConfig pluginConfig;
+extern CriticalSection configLock;
+
+void setDefaultConfig(PluginConfig& config);
+std::wstring getConfigFilePath();
+void loadConfig();
+bool saveConfig();
+
+} // namespace quillcast

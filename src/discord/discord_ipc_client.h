@@ -1,0 +1,60 @@
+#pragma once
+
+#include "discord/presence_activity.h"
+#include "plugin/critical_section.h"
+#include "plugin/win32_handle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillcast {
+
+// Receives a failure text; may be empty, and then the text is dropped.
+using ErrorSink = std::function<void(const std::string&)>;
+
+enum Opcode : std::uint32_t {
+    Handshake = 0,
+    Frame = 1,
+};
+
+// The one connection to the local Discord client. Failures are results handed to an
+// ErrorSink, never exceptions. Callers of connect, transact and sendActivity hold lock.
+class DiscordIpcClient {
+public:
+    DiscordIpcClient();
+    ~DiscordIpcClient();
+    DiscordIpcClient(const DiscordIpcClient&) = delete;
+    DiscordIpcClient& operator=(const DiscordIpcClient&) = delete;
+
+    bool connect(std::int64_t clientId, ErrorSink sink);
+    bool transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink);
+
+    bool sendActivity(const PresenceActivity& activity, ErrorSink sink);
+    bool updateActivity(const PresenceActivity& activity, bool unchanged, ErrorSink sink);
+    bool resendActivity(const std::optional<PresenceActivity>& activity, ErrorSink sink);
+    void disconnect(ErrorSink sink);
+
+    [[nodiscard]] bool pipeOpen() const noexcept { return pipe.valid(); }
+    void closePipe() noexcept { pipe.reset(); }
+
+    static std::string buildHandshake(std::int64_t clientId);
+    static bool checkReply(const std::string& body, const ErrorSink& sink);
+    static bool writePipe(HANDLE pipe, const void* bytes, std::uint32_t count);
+    static bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead);
+
+    CriticalSection lock;
+    FileHandle pipe;
+    bool connected = false;
+    std::atomic<std::int64_t> lastActivityTime;
+    PresenceActivity currentActivity;
+    std::string lastPayload;
+};
+
+// Six decimal digits from a process-wide generator.
+std::string makeNonce();
+std::string buildSetActivityPayload(const PresenceActivity& activity);
+
+} // namespace quillcast

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+// A failure a worker thread hands to the host thread, which shows it at the next notification.
+namespace quillcast {
+
+extern std::string pendingErrorText;
+extern std::atomic<bool> hasPendingError;
+extern std::mutex pendingErrorMutex;
+
+// Any thread; never throws. A newer text replaces one still waiting.
+void postError(const std::string& text) noexcept;
+
+// Host thread: moves the waiting text out (empty when there is none).
+std::string takePendingError();
+
+} // namespace quillcast
