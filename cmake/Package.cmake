@@ -1,0 +1,29 @@
+# The release package: Quillcast-<version>-x64.zip laid out as Plugin Admin installs it
+# (a folder Quillcast holding Quillcast.dll), its SHA-256, and a Plugin Admin list entry.
+
+set(QUILLCAST_DOWNLOAD_URL
+    "${QUILLCAST_HOMEPAGE_URL}/releases/download/v${PROJECT_VERSION}/Quillcast-${PROJECT_VERSION}-x64.zip"
+    CACHE STRING "Address the Plugin Admin entry downloads the zip from")
+set(QUILLCAST_AUTHOR "The Quillcast developers" CACHE STRING "Author named in the Plugin Admin entry")
+set(QUILLCAST_DESCRIPTION "Shows the file you are editing in your Discord profile (Discord Rich Presence)"
+    CACHE STRING "Description in the Plugin Admin entry")
+
+set(QUILLCAST_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
+set(QUILLCAST_PACKAGE_ZIP "${QUILLCAST_PACKAGE_DIR}/Quillcast-${PROJECT_VERSION}-x64.zip")
+
+add_custom_command(
+  OUTPUT "${QUILLCAST_PACKAGE_ZIP}" "${QUILLCAST_PACKAGE_ZIP}.sha256" "${QUILLCAST_PACKAGE_DIR}/pluginadmin-entry.json"
+  COMMAND "${CMAKE_COMMAND}"
+          "-DDLL=$<TARGET_FILE:Quillcast>"
+          "-DOUT_DIR=${QUILLCAST_PACKAGE_DIR}"
+          "-DZIP=${QUILLCAST_PACKAGE_ZIP}"
+          "-DVERSION=${PROJECT_VERSION}"
+          "-DHOMEPAGE=${QUILLCAST_HOMEPAGE_URL}"
+          "-DDOWNLOAD_URL=${QUILLCAST_DOWNLOAD_URL}"
+          "-DAUTHOR=${QUILLCAST_AUTHOR}"
+          "-DDESCRIPTION=${QUILLCAST_DESCRIPTION}"
+          -P "${CMAKE_SOURCE_DIR}/cmake/make-package.cmake"
+  DEPENDS Quillcast "${CMAKE_SOURCE_DIR}/cmake/make-package.cmake"
+  COMMENT "Packaging Quillcast-${PROJECT_VERSION}-x64.zip"
+  VERBATIM)
+add_custom_target(package_zip ALL DEPENDS "${QUILLCAST_PACKAGE_ZIP}")
