@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,19 +24,44 @@ struct EngineTimings {
 
 class PresenceEngine;
 
+// A worker's running flag. Clearing it also raises an event, so that a worker waiting on
+// its timer wakes at once instead of polling the flag.
+class RunningFlag {
+public:
+    // Set from the start; throws std::runtime_error when the event cannot be created.
+    RunningFlag();
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+    explicit operator bool() const noexcept { return running_.load(); }
+    void clear() noexcept;
+    [[nodiscard]] HANDLE clearedEvent() const noexcept { return clearedEvent_.get(); }
+
+    // Returns of the waits in waitWhileRunning, so that an idle worker's wake-ups can be measured.
+    std::atomic<std::uint64_t> waitReturns{0};
+
+private:
+    std::atomic<bool> running_{true};
+    KernelHandle clearedEvent_;
+};
+
 struct WorkerThread {
-    using Procedure = int (*)(PresenceEngine& owner, std::atomic<bool>& running);
+    using Procedure = int (*)(PresenceEngine& owner, RunningFlag& running);
 
     PresenceEngine* owner = nullptr;
-    std::unique_ptr<std::atomic<bool>> running;
+    std::unique_ptr<RunningFlag> running;
     Procedure procedure = nullptr;
     KernelHandle handle;
 };
 
+// Creates a worker's thread, running at once; null on failure.
+using ThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE entry, LPVOID parameter);
+HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept;
+
 // Holds the connection, the activities, the editor context and the two workers.
 class PresenceEngine {
 public:
-    explicit PresenceEngine(EngineTimings timings = {});
+    explicit PresenceEngine(EngineTimings timings = {}, ThreadStarter threadStarter = startThread);
     PresenceEngine(const PresenceEngine&) = delete;
     PresenceEngine& operator=(const PresenceEngine&) = delete;
 
@@ -54,11 +80,25 @@ public:
     std::unique_ptr<WorkerThread> idleWorker;
     CriticalSection startTimeLock;
     const EngineTimings timings;
+    const ThreadStarter threadStarter;
 };
 
 extern PresenceEngine presenceEngine;
 
 // The sink every client operation of the plug-in gets: "Discord Error: %s\n" on stdout.
 void logDiscordError(const std::string& message);
+
+// The thread entry of every worker; no exception leaves it.
+DWORD WINAPI runWorker(LPVOID record) noexcept;
+
+// The two worker procedures; each returns 0 when its flag is cleared or an exception ended it.
+int refreshLoop(PresenceEngine& owner, RunningFlag& running);
+int idleLoop(PresenceEngine& owner, RunningFlag& running);
+
+// Waits the given time, or less when the flag is cleared meanwhile.
+void waitWhileRunning(DWORD milliseconds, RunningFlag& running);
+
+// What the idle worker shows: "Idling" since the presence start time.
+PresenceActivity idleActivity(PresenceEngine& owner);
 
 } // namespace quillcast

@@ -1,0 +1,95 @@
+#include "presence/presence_engine.h"
+
+#include "config/plugin_config.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace quillcast {
+
+PresenceEngine presenceEngine;
+
+RunningFlag::RunningFlag() : clearedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    if (!clearedEvent_)
+        throw std::runtime_error("CreateEvent() returns NULL");
+}
+
+void RunningFlag::clear() noexcept
+{
+    // The flag first: a worker woken by the event must find it cleared.
+    running_.store(false);
+    SetEvent(clearedEvent_.get());
+}
+
+HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept
+{
+    return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
+}
+
+PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarter)
+    : timings(timings), threadStarter(threadStarter)
+{
+}
+
+namespace {
+
+std::unique_ptr<WorkerThread> launchWorker(PresenceEngine& owner, WorkerThread::Procedure procedure)
+{
+    auto worker = std::make_unique<WorkerThread>();
+    worker->owner = &owner;
+    worker->running = std::make_unique<RunningFlag>();
+    worker->procedure = procedure;
+    HANDLE thread = owner.threadStarter(runWorker, worker.get());
+    if (thread == nullptr)
+        throw std::runtime_error("CreateThread() returns NULL");
+    worker->handle.reset(thread);
+    return worker;
+}
+
+} // namespace
+
+void PresenceEngine::startWorkers()
+{
+    if (refreshWorker)
+        return;
+    bool enabled = false;
+    {
+        CriticalSectionGuard guard(configLock);
+        enabled = pluginConfig.enable;
+    }
+    if (!enabled)
+        return;
+    try {
+        refreshWorker = launchWorker(*this, refreshLoop);
+        idleWorker = launchWorker(*this, idleLoop);
+    } catch (const std::exception& error) {
+        const std::string message = error.what();
+        if (refreshWorker)
+            stopPresence();
+        throw std::runtime_error(message);
+    }
+}
+
+void PresenceEngine::stopWorker(std::unique_ptr<WorkerThread>& worker)
+{
+    if (!worker)
+        return;
+    worker->running->clear();
+    WaitForSingleObject(worker->handle.get(), INFINITE);
+    worker.reset();
+}
+
+void PresenceEngine::stopPresence()
+{
+    stopWorker(refreshWorker);
+    stopWorker(idleWorker);
+    client.disconnect(logDiscordError);
+}
+
+void logDiscordError(const std::string& message)
+{
+    std::printf("Discord Error: %s\n", message.c_str());
+}
+
+} // namespace quillcast
