@@ -1,0 +1,381 @@
+#include "ui/settings_dialog.h"
+
+#include "build_config.h"
+#include "plugin/host.h"
+#include "plugin/unicode.h"
+#include "presence/presence_engine.h"
+#include "ui/resource_ids.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace quillcast {
+namespace {
+
+// The smallest ID of 17 digits; the loader refuses anything below it as well.
+constexpr std::int64_t smallestClientId = 10000000000000000;
+constexpr int clientIdMaximumLength = 19;
+constexpr int clientIdReadLength = 47;
+constexpr int resourceStringCapacity = 512;
+constexpr LPARAM tooltipWidth = 340;
+
+struct Tip {
+    int controlId;
+    UINT stringId;
+};
+
+constexpr std::array<Tip, 15> tips{{
+    {IDC_CLIENT_ID, IDS_TIP_CLIENT_ID},
+    {IDC_ENABLE, IDS_TIP_ENABLE},
+    {IDC_HIDE_STATE, IDS_TIP_HIDE_STATE},
+    {IDC_LANG_IMAGE, IDS_TIP_LANG_IMAGE},
+    {IDC_HIDE_DETAILS, IDS_TIP_HIDE_DETAILS},
+    {IDC_RESET, IDS_TIP_RESET},
+    {IDC_VARIABLES, IDS_TIP_VARIABLES},
+    {IDC_DETAILS_FORMAT, IDS_TIP_DETAILS_FORMAT},
+    {IDC_STATE_FORMAT, IDS_TIP_STATE_FORMAT},
+    {IDC_CREATE_APPLICATION_LINK, IDS_TIP_CREATE_APPLICATION},
+    {IDC_LARGE_TEXT_FORMAT, IDS_TIP_LARGE_TEXT_FORMAT},
+    {IDC_HELP_LINK, IDS_TIP_HELP},
+    {IDC_BUTTON_REPOSITORY, IDS_TIP_BUTTON_REPOSITORY},
+    {IDC_HIDE_IF_PRIVATE, IDS_TIP_HIDE_IF_PRIVATE},
+    {IDC_HIDE_IDLE_STATUS, IDS_TIP_HIDE_IDLE_STATUS},
+}};
+
+constexpr std::array<const wchar_t*, 11> variableNames{
+    L"%(file)", L"%(line)", L"%(column)", L"%(size)",     L"%(line_count)", L"%(extension)",
+    L"%(lang)", L"%(Lang)", L"%(LANG)",   L"%(position)", L"%(workspace)",
+};
+
+struct Switch {
+    int controlId;
+    bool PluginConfig::*field;
+};
+
+constexpr std::array<Switch, 7> switches{{
+    {IDC_ENABLE, &PluginConfig::enable},
+    {IDC_HIDE_STATE, &PluginConfig::hideState},
+    {IDC_LANG_IMAGE, &PluginConfig::langImage},
+    {IDC_BUTTON_REPOSITORY, &PluginConfig::buttonRepository},
+    {IDC_HIDE_DETAILS, &PluginConfig::hideDetails},
+    {IDC_HIDE_IF_PRIVATE, &PluginConfig::hideIfPrivate},
+    {IDC_HIDE_IDLE_STATUS, &PluginConfig::hideIdleStatus},
+}};
+
+struct FormatBox {
+    int controlId;
+    char (PluginConfig::*field)[configTextSize];
+    const char* emptyMessage;
+    const char* tooLongMessage;
+    const char* defaultText;
+};
+
+constexpr std::array<FormatBox, 3> formatBoxes{{
+    {IDC_DETAILS_FORMAT, &PluginConfig::detailsFormat, "The text box for details cannot be empty",
+     "The text box for details is too long: at most 127 bytes (accented letters take two)",
+     "Editing: %(file)"},
+    {IDC_STATE_FORMAT, &PluginConfig::stateFormat, "The text box for state cannot be empty",
+     "The text box for state is too long: at most 127 bytes (accented letters take two)", "Size: %(size)"},
+    {IDC_LARGE_TEXT_FORMAT, &PluginConfig::largeTextFormat, "The text box for large text cannot be empty",
+     "The text box for large text is too long: at most 127 bytes (accented letters take two)",
+     "Editing a %(LANG) file"},
+}};
+
+std::wstring loadResourceString(UINT id)
+{
+    wchar_t buffer[resourceStringCapacity] = {};
+    const int length = LoadStringW(hostBinding.module, id, buffer, resourceStringCapacity);
+    return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+void showWarning(HWND dialog, const std::wstring& text)
+{
+    MessageBoxW(dialog, text.c_str(), L"", MB_ICONWARNING);
+}
+
+std::string_view fieldText(const char (&field)[configTextSize])
+{
+    return {field, strnlen(field, configTextSize)};
+}
+
+void copyIntoField(char (&field)[configTextSize], std::string_view text)
+{
+    std::memcpy(field, text.data(), text.size());
+}
+
+PluginConfig copyCurrentConfig()
+{
+    CriticalSectionGuard guard(configLock);
+    return pluginConfig;
+}
+
+// Reads the application-ID box; false after showing why the text is refused.
+bool readClientId(HWND dialog, std::int64_t& clientId)
+{
+    const int length = GetWindowTextLengthW(GetDlgItem(dialog, IDC_CLIENT_ID));
+    if (length == 0) {
+        clientId = build::defaultClientId;
+        return true;
+    }
+    if (length < 17) {
+        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+        return false;
+    }
+    wchar_t text[clientIdReadLength + 1] = {};
+    GetDlgItemTextW(dialog, IDC_CLIENT_ID, text, clientIdReadLength + 1);
+    errno = 0;
+    const long long value = std::wcstoll(text, nullptr, 10);
+    if (errno == ERANGE) {
+        showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
+        return false;
+    }
+    if (value < smallestClientId) {
+        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+        return false;
+    }
+    clientId = value;
+    return true;
+}
+
+void resetControls(HWND dialog)
+{
+    if (MessageBoxW(dialog, L"Are you sure to reset the configuration to its original state?", L"",
+                    MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+        return;
+    PluginConfig defaults{};
+    setDefaultConfig(defaults);
+    fillSettingsControls(dialog, defaults, false);
+}
+
+void onCommand(HWND dialog, WORD command)
+{
+    switch (command) {
+    case IDOK:
+        if (acceptSettings(dialog))
+            EndDialog(dialog, 1);
+        break;
+    case IDCANCEL:
+        EndDialog(dialog, 1);
+        break;
+    case IDC_RESET:
+        resetControls(dialog);
+        break;
+    default:
+        break;
+    }
+}
+
+bool openLink(HWND dialog, const NMHDR& header)
+{
+    if (header.idFrom != IDC_CREATE_APPLICATION_LINK && header.idFrom != IDC_HELP_LINK)
+        return false;
+    if (header.code != NM_CLICK && header.code != NM_RETURN)
+        return false;
+    const auto& link = reinterpret_cast<const NMLINK&>(header);
+    ShellExecuteW(dialog, L"open", link.item.szUrl, nullptr, nullptr, SW_SHOW);
+    return true;
+}
+
+// Without allocating, since it reports failures that may be a lack of memory.
+void showFailure(HWND dialog, const char* what) noexcept
+{
+    std::array<wchar_t, 1024> text{};
+    MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), static_cast<int>(text.size() - 1));
+    MessageBoxW(dialog, text.data(), L"Quillcast", MB_ICONERROR);
+}
+
+INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        if (!fillSettingsControls(dialog, copyCurrentConfig(), true))
+            EndDialog(dialog, 0);
+        return TRUE;
+    case WM_COMMAND:
+        onCommand(dialog, LOWORD(wParam));
+        return TRUE;
+    case WM_NOTIFY:
+        return openLink(dialog, *reinterpret_cast<const NMHDR*>(lParam)) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return handleDialogMessage(dialog, message, wParam, lParam);
+    } catch (const std::exception& error) {
+        // A half-filled dialog must not be accepted; a failed command leaves the dialog open,
+        // and whatever Accept had stored by then stays stored.
+        showFailure(dialog, error.what());
+        if (message == WM_INITDIALOG)
+            EndDialog(dialog, 0);
+        return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
+    }
+}
+
+bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTooltips)
+{
+    if (withTooltips && !createTooltips(dialog))
+        return false;
+
+    const std::wstring clientId =
+        config.clientId == build::defaultClientId ? std::wstring() : std::to_wstring(config.clientId);
+    SetDlgItemTextW(dialog, IDC_CLIENT_ID, clientId.c_str());
+    SendDlgItemMessageW(dialog, IDC_CLIENT_ID, EM_LIMITTEXT, clientIdMaximumLength, 0);
+
+    for (const Switch& item : switches)
+        CheckDlgButton(dialog, item.controlId, config.*item.field ? BST_CHECKED : BST_UNCHECKED);
+
+    if (withTooltips) {
+        for (const wchar_t* name : variableNames)
+            SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    }
+    SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_SETCURSEL, 0, 0);
+
+    for (const FormatBox& box : formatBoxes)
+        SetDlgItemTextW(dialog, box.controlId, toWide(fieldText(config.*box.field)).c_str());
+
+    SetFocus(GetDlgItem(dialog, IDCANCEL));
+    return true;
+}
+
+bool createTooltips(HWND dialog)
+{
+    HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_USEVISUALSTYLE, 0, 0, 0, 0,
+                                   dialog, nullptr, nullptr, nullptr);
+    if (!tooltip)
+        return false;
+    NppSendMessage(tooltip, TTM_SETMAXTIPWIDTH, 0, tooltipWidth);
+
+    for (const Tip& tip : tips) {
+        wchar_t text[resourceStringCapacity] = {};
+        LoadStringW(hostBinding.module, tip.stringId, text, resourceStringCapacity);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, tip.controlId));
+        tool.hinst = hostBinding.module;
+        tool.lpszText = text;
+        NppSendMessage(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    return true;
+}
+
+bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], std::string_view emptyMessage,
+                   std::string_view tooLongMessage, std::string_view defaultText)
+{
+    HWND box = GetDlgItem(dialog, controlId);
+    const int length = GetWindowTextLengthW(box);
+    if (length == 0) {
+        copyIntoField(target, defaultText);
+        return true;
+    }
+
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), length + 1)));
+    for (wchar_t c : text) {
+        if (c > 0xFF) {
+            showWarning(dialog, loadResourceString(IDS_FORMAT_CHARACTERS));
+            return false;
+        }
+    }
+
+    constexpr const wchar_t* whiteSpace = L" \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(whiteSpace);
+    if (first == std::wstring::npos) {
+        showWarning(dialog, toWide(emptyMessage));
+        return false;
+    }
+    const std::size_t last = text.find_last_not_of(whiteSpace);
+
+    const std::string utf8 = toUtf8(std::wstring_view(text).substr(first, last - first + 1));
+    if (utf8.size() >= configTextSize) {
+        showWarning(dialog, toWide(tooLongMessage));
+        return false;
+    }
+    copyIntoField(target, utf8);
+    return true;
+}
+
+bool acceptSettings(HWND dialog)
+{
+    std::int64_t clientId = 0;
+    if (!readClientId(dialog, clientId))
+        return false;
+
+    PluginConfig next{};
+    next.clientId = clientId;
+    for (const Switch& item : switches)
+        next.*item.field = IsDlgButtonChecked(dialog, item.controlId) == BST_CHECKED;
+
+    const PluginConfig current = copyCurrentConfig();
+    next.refreshTime = current.refreshTime;
+    next.idleTime = current.idleTime;
+    next.elapsedTime = current.elapsedTime;
+
+    for (const FormatBox& box : formatBoxes) {
+        if (!readFormatBox(dialog, box.controlId, next.*box.field, box.emptyMessage, box.tooLongMessage,
+                           box.defaultText))
+            return false;
+    }
+
+    if (sameSettings(next, current))
+        return true;
+
+    {
+        CriticalSectionGuard guard(configLock);
+        pluginConfig = next;
+        if (!saveConfig())
+            return false;
+    }
+
+    if (!next.enable) {
+        presenceEngine.stopPresence();
+        return true;
+    }
+    if (next.clientId != current.clientId)
+        MessageBoxW(dialog, L"For the new application ID to work, you must close and reopen Notepad++",
+                    nullptr, MB_OK);
+    presenceEngine.startWorkers();
+    presenceEngine.updatePresence();
+    return true;
+}
+
+void showErrorBox(std::wstring_view text, HWND owner)
+{
+    const std::wstring terminated(text);
+    MessageBoxW(owner ? owner : hostBinding.npp.nppHandle, terminated.c_str(), L"Quillcast", MB_ICONERROR);
+}
+
+void showLastErrorBox()
+{
+    const DWORD code = GetLastError();
+    if (code == 0)
+        return;
+    wchar_t* systemText = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                                        code, 0, reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
+    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(systemText, &LocalFree);
+    if (length == 0 || !systemText)
+        return;
+    showErrorBox(std::wstring(L"An error has occurred in the plugin. Reason:\n\n") + systemText, nullptr);
+}
+
+} // namespace quillcast
