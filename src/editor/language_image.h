@@ -15,4 +15,8 @@ struct LanguageImage {
 // small letters with its dot.
 LanguageImage lookupLanguageImage(const std::string& extension);
 
+// The table behind lookupLanguageImage: the host's language type wins, the extension
+// decides only for types the table does not know.
+LanguageImage languageImageFor(int languageType, const std::string& extension);
+
 } // namespace quillcast

@@ -1,0 +1,87 @@
+#include "editor/format_variables.h"
+
+#include <string_view>
+#include <utility>
+
+namespace quillcast {
+
+const std::array<const char*, formatVariableCount> formatVariableNames = {
+    "%(file)", "%(extension)", "%(line)", "%(column)",   "%(size)",      "%(line_count)",
+    "%(lang)", "%(Lang)",      "%(LANG)", "%(position)", "%(workspace)",
+};
+
+namespace {
+
+constexpr std::size_t maximumExpansionBytes = 126;
+
+// Length of the UTF-8 sequence that starts at text[0]; a stray or cut-off sequence ends
+// where its continuation bytes end.
+std::size_t characterLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t expected = 1;
+    if (lead >= 0xC0 && lead <= 0xDF)
+        expected = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        expected = 3;
+    else if (lead >= 0xF0 && lead <= 0xF7)
+        expected = 4;
+    std::size_t length = 1;
+    while (length < expected && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+// Appends whole characters until one does not fit; after that nothing is ever appended.
+class BoundedText {
+public:
+    void append(std::string_view text)
+    {
+        while (!full_ && !text.empty()) {
+            const std::size_t length = characterLength(text);
+            if (text_.size() + length > maximumExpansionBytes) {
+                full_ = true;
+                return;
+            }
+            text_.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+
+    std::string& text() noexcept { return text_; }
+
+private:
+    std::string text_;
+    bool full_ = false;
+};
+
+} // namespace
+
+void expandFormat(const FormatVariables& slots, std::string& out, const char* format)
+{
+    BoundedText result;
+    std::string_view rest(format);
+    while (!rest.empty()) {
+        const FormatVariable* match = nullptr;
+        if (rest.size() > 2 && rest.starts_with("%(")) {
+            for (const FormatVariable& slot : slots) {
+                if (!slot.name.empty() && rest.starts_with(slot.name)) {
+                    match = &slot;
+                    break;
+                }
+            }
+        }
+        if (match != nullptr) {
+            result.append(match->value);
+            rest.remove_prefix(match->name.size());
+        } else {
+            const std::size_t length = characterLength(rest);
+            result.append(rest.substr(0, length));
+            rest.remove_prefix(length);
+        }
+    }
+    out = std::move(result.text());
+}
+
+} // namespace quillcast
