@@ -19,7 +19,6 @@ struct EngineTimings {
     DWORD connectRetryMs = 2000;
     DWORD keepAliveMs = 15000;
     DWORD idleCheckMs = 1000;
-    DWORD stopSliceMs = 10;
 };
 
 class PresenceEngine;

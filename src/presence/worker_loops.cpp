@@ -31,17 +31,12 @@ void waitWhileRunning(DWORD milliseconds, RunningFlag& running)
     dueTime.QuadPart = -static_cast<LONGLONG>(milliseconds) * 10000;
     if (!SetWaitableTimer(timer.get(), &dueTime, 0, nullptr, nullptr, FALSE))
         return;
-    const DWORD slice = EngineTimings{}.stopSliceMs;
-    DWORD elapsed = 0;
-    while (running) {
-        const DWORD result = WaitForSingleObject(timer.get(), slice);
-        ++running.waitReturns;
-        if (result == WAIT_OBJECT_0)
-            return;
-        elapsed += slice;
-        if (elapsed >= milliseconds)
-            return;
-    }
+    if (!running)
+        return;
+    // The flag is cleared before its event is raised, so one wait on both cannot miss a stop.
+    const HANDLE handles[] = {timer.get(), running.clearedEvent()};
+    WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    ++running.waitReturns;
 }
 
 namespace {
