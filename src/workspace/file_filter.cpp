@@ -243,8 +243,12 @@ bool hasNestedQuantifier(std::string_view regexText)
 {
     // For each open group: whether a quantifier stands anywhere inside it.
     std::vector<bool> groups;
+    bool afterQuantifier = false;
     for (std::size_t i = 0; i < regexText.size(); ++i) {
         const char c = regexText[i];
+        if (isQuantifier(c) && afterQuantifier)
+            return true;
+        afterQuantifier = false;
         if (c == '[') {
             // A class ends at its first "]"; what it holds is no operator.
             const std::size_t end = regexText.find(']', i + 1);
@@ -260,8 +264,16 @@ bool hasNestedQuantifier(std::string_view regexText)
                 return true;
             if (quantifiedInside && !groups.empty())
                 groups.back() = true;
-        } else if (isQuantifier(c) && !groups.empty()) {
-            groups.back() = true;
+        } else if (isQuantifier(c)) {
+            if (!groups.empty())
+                groups.back() = true;
+            if (c == '{') {
+                const std::size_t end = regexText.find('}', i + 1);
+                if (end == std::string_view::npos)
+                    return false;
+                i = end;
+            }
+            afterQuantifier = true;
         }
     }
     return false;

@@ -43,7 +43,9 @@ std::string patternToRegexText(const std::string& pattern);
 std::regex patternToRegex(const std::string& pattern);
 
 // Whether a parenthesised group that holds a quantifier is itself quantified, as in
-// "(a+)+": its search backtracks exponentially, so such a pattern is matched as a glob.
+// "(a+)+", or a quantifier directly follows another, as in "c++" (which ECMAScript rejects
+// and some libraries read as "(c+)+"): the search backtracks exponentially, so such a
+// pattern is matched as a glob.
 bool hasNestedQuantifier(std::string_view regexText);
 
 // The pattern as a plain glob searched for anywhere in text: the same three wildcards,
