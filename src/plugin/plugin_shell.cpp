@@ -1,0 +1,137 @@
+#include "plugin/plugin_shell.h"
+
+#include "build_config.h"
+#include "config/plugin_config.h"
+#include "plugin/host.h"
+#include "plugin/unicode.h"
+#include "presence/pending_error.h"
+#include "presence/presence_engine.h"
+#include "ui/resource_ids.h"
+#include "ui/settings_dialog.h"
+
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <exception>
+#include <set>
+#include <string>
+
+namespace quillcast {
+namespace {
+
+FuncItem menuItems[menuItemCount];
+
+void setMenuItem(int row, const wchar_t* name, PluginCommand command)
+{
+    FuncItem& item = menuItems[row];
+    wcsncpy(item.itemName, name, menuItemNameLength - 1);
+    item.itemName[menuItemNameLength - 1] = L'\0';
+    item.pFunc = command;
+    item.init2Check = false;
+    item.pShKey = nullptr;
+}
+
+void showPluginError(const char* text)
+{
+    MessageBoxW(hostBinding.npp.nppHandle, toWide(text).c_str(), L"Quillcast", MB_OK | MB_ICONERROR);
+}
+
+// A failure that repeats at every caret move must not pile up modal boxes: each distinct
+// text is shown once per run.
+void showPluginErrorOnce(const char* text)
+{
+    static std::set<std::string> shown;
+    if (shown.insert(text).second)
+        showPluginError(text);
+}
+
+void showPendingError()
+{
+    if (!hasPendingError)
+        return;
+    const std::string text = takePendingError();
+    if (!text.empty())
+        MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast Error", MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+template <typename Command> void runCommand(Command command) noexcept
+{
+    try {
+        command();
+    } catch (const std::exception& error) {
+        showPluginErrorOnce(error.what());
+    }
+}
+
+} // namespace
+
+void pluginSetInfo(const NppData& data)
+{
+    hostBinding.npp = data;
+    try {
+        loadConfig();
+    } catch (const std::exception& error) {
+        // Run with the defaults and leave the user's file as it is until they save.
+        {
+            const CriticalSectionGuard guard(configLock);
+            setDefaultConfig(pluginConfig);
+        }
+        showPluginError(error.what());
+    }
+
+    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog); });
+    setMenuItem(1, L"", nullptr);
+    setMenuItem(2, L"Edit configuration file", [] { runCommand(editConfigurationFile); });
+    setMenuItem(3, L"About", [] { runCommand(showAboutBox); });
+
+    runCommand([] { presenceEngine.startWorkers(); });
+}
+
+FuncItem* pluginMenu() { return menuItems; }
+
+void pluginBeNotified(const SCNotification& notification)
+{
+    runCommand([&notification] {
+        showPendingError();
+        switch (notification.nmhdr.code) {
+        case notify::shutdown:
+            presenceEngine.stopPresence();
+            break;
+        case notify::bufferActivated:
+        case notify::langChanged:
+        case notify::fileRenamed:
+        case notify::updateUi:
+            presenceEngine.updatePresence();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void openOptionsDialog()
+{
+    if (DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS), hostBinding.npp.nppHandle,
+                        settingsDialogProc, 0) == 0)
+        showLastErrorBox();
+}
+
+void editConfigurationFile()
+{
+    const std::wstring directory = getConfigDirectory();
+    if (directory.empty())
+        return;
+    const std::wstring path = directory + L"\\Quillcast.yaml";
+    if (!PathFileExistsW(path.c_str()) && !saveConfig())
+        return;
+    NppSendMessage(hostBinding.npp.nppHandle, msg::doOpen, 0, reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+void showAboutBox()
+{
+    const std::wstring text = std::wstring(L"Quillcast ") + toWide(build::version) +
+                              L"\n\nShows the file you are editing in Notepad++ in your Discord profile.";
+    MessageBoxW(hostBinding.npp.nppHandle, text.c_str(), L"Quillcast", MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace quillcast

@@ -1,0 +1,273 @@
+#include "plugin_session.h"
+#include "scratch_directory.h"
+
+#include "build_config.h"
+#include "plugin/unicode.h"
+#include "plugin/unix_time.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace quillcast::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr int langCpp = 3;
+constexpr int langUserDefined = 15;
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool detailsAre(const json& activity, const std::string& details)
+{
+    return activity.is_object() && activity.value("details", "") == details;
+}
+
+// A sample workspace: a git checkout with an origin remote and a .gitignore.
+class PluginDllTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = scratch.makeDirectory("engine");
+        scratch.writeFile("engine/.git/config", "[core]\n\tbare = false\n[remote \"origin\"]\n"
+                                                "\turl = https://user:token@example.com/team/engine.git\n");
+        scratch.writeFile("engine/.gitignore", "*.log\n");
+        mainCpp = scratch.writeFile("engine/src/main.cpp", std::string(1200, 'x'));
+        readme = scratch.writeFile("engine/README.md", "# Engine\n");
+        debugLog = scratch.writeFile("engine/debug.log", "secret\n");
+    }
+
+    void TearDown() override
+    {
+        if (session.dll)
+            session.shutdown();
+        for (const ShownMessageBox& box : session.boxes.shown())
+            ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
+    }
+
+    ScratchDirectory scratch;
+    std::filesystem::path root, mainCpp, readme, debugLog;
+    PluginSession session;
+};
+
+TEST_F(PluginDllTest, AnswersTheHostsQueriesWithItsNameAndMenu)
+{
+    session.start();
+    EXPECT_STREQ(session.dll->getName(), L"Quillcast");
+    EXPECT_TRUE(session.dll->isUnicode());
+    EXPECT_TRUE(session.dll->messageProc(WM_USER + 5, 1, 2));
+
+    int count = 0;
+    FuncItem* items = session.dll->getFuncsArray(&count);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(items[0].itemName, L"Options");
+    EXPECT_STREQ(items[1].itemName, L"");
+    EXPECT_EQ(items[1].pFunc, nullptr);
+    EXPECT_STREQ(items[2].itemName, L"Edit configuration file");
+    EXPECT_STREQ(items[3].itemName, L"About");
+    for (int row : {0, 2, 3}) {
+        EXPECT_NE(items[row].pFunc, nullptr);
+        EXPECT_FALSE(items[row].init2Check);
+        EXPECT_EQ(items[row].pShKey, nullptr);
+    }
+}
+
+TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
+{
+    session.writeConfig("clientId: 12345678901234567\nbuttonRepository: true\n");
+    const auto startedAt = currentUnixTime();
+    session.start();
+    session.openAtStart(mainCpp, langCpp, 1200);
+
+    ASSERT_TRUE(session.discord.waitForHandshakes(1));
+    const auto handshake = json::parse(session.discord.frames().at(0).payload);
+    EXPECT_EQ(handshake, json::parse(R"({"v":1,"client_id":"12345678901234567"})"));
+
+    const auto shown = session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); });
+    ASSERT_TRUE(shown);
+    const json& activity = shown->activity;
+    EXPECT_EQ(activity["state"], "Size: 1.17 KB");
+    EXPECT_EQ(activity["assets"], json::parse(R"({"large_image":"cpp","large_text":"Editing a C++ file",
+                                                   "small_image":"favicon","small_text":"Notepad++"})"));
+    EXPECT_EQ(activity["buttons"],
+              json::parse(R"([{"label":"View Repository","url":"https://example.com/team/engine.git"}])"));
+    ASSERT_TRUE(activity.contains("timestamps"));
+    const auto start = activity["timestamps"]["start"].get<std::int64_t>();
+    EXPECT_GE(start, startedAt);
+    EXPECT_LE(start, currentUnixTime());
+
+    // A tab switch is sent at once, from the notification itself.
+    const auto before = session.discord.frameCount();
+    session.switchTo(readme, langUserDefined, 9);
+    const auto switched = session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: README.md"); },
+                                                  before);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->activity["assets"]["large_image"], "markdown");
+    EXPECT_EQ(switched->activity["timestamps"]["start"], start);
+
+    session.dll->notify(notify::langChanged);
+    session.dll->notify(notify::fileRenamed);
+    session.dll->notify(0xFFFFFFF0u); // a tab control's own code: ignored
+
+    session.shutdown();
+    const auto sent = session.sentActivities();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(sent.back().activity.is_null()) << "the last command clears the presence";
+    EXPECT_EQ(sent.back().frameIndex, session.discord.frameCount() - 1);
+    EXPECT_TRUE(session.discord.waitForOpenConnections(0));
+
+    // Nothing starts again after shutdown, whatever the editor still sends.
+    const auto framesAfter = session.discord.frameCount();
+    const auto handshakesAfter = session.discord.handshakeCount();
+    session.switchTo(mainCpp, langCpp, 1200);
+    session.moveCaret(3, 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    EXPECT_EQ(session.discord.frameCount(), framesAfter);
+    EXPECT_EQ(session.discord.handshakeCount(), handshakesAfter);
+    session.dll.reset();
+}
+
+TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
+{
+    session.writeConfig("hideIfPrivate: true\nidleTime: 1\n");
+    session.start();
+    session.openAtStart(debugLog, 0, 7);
+
+    ASSERT_TRUE(session.discord.waitForHandshakes(1));
+    EXPECT_EQ(json::parse(session.discord.frames().at(0).payload)["client_id"],
+              std::to_string(build::defaultClientId));
+    const auto hidden = session.waitForActivity([](const json& a) { return detailsAre(a, "Private File"); });
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->activity["assets"], json::parse(R"({"large_image":"favicon","large_text":"Notepad++"})"));
+    EXPECT_FALSE(hidden->activity.contains("state"));
+    EXPECT_FALSE(hidden->activity.contains("buttons"));
+
+    const auto idle = session.waitForActivity([](const json& a) { return detailsAre(a, "Idling"); });
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->activity["assets"], json::parse(R"({"large_image":"idle","large_text":"Notepad++"})"));
+
+    // Typing again brings the normal presence back.
+    session.switchTo(mainCpp, langCpp, 1200);
+    EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); },
+                                        idle->frameIndex + 1));
+}
+
+TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
+{
+    session.start();
+    int count = 0;
+    FuncItem* items = session.dll->getFuncsArray(&count);
+    const auto path = session.configDirectory() / L"Quillcast.yaml";
+    ASSERT_FALSE(std::filesystem::exists(path.parent_path())) << "a fresh editor has no Config folder yet";
+
+    items[2].pFunc();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_NE(readFile(path).find("enable: true\r\n"), std::string::npos);
+    ASSERT_EQ(session.host.openedFiles().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(session.host.openedFiles()[0]), path);
+
+    // An existing file is opened as it stands, never rewritten.
+    session.writeConfig("# mine\nidleTime: 42\n");
+    items[2].pFunc();
+    EXPECT_EQ(readFile(path), "# mine\nidleTime: 42\n");
+    EXPECT_EQ(session.host.openedFiles().size(), 2u);
+}
+
+TEST_F(PluginDllTest, AnUnreadableSettingsFileIsReportedOnceAndTheDefaultsRun)
+{
+    session.writeConfig("enable: [unclosed\n");
+    session.start();
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(session.boxes.shown()[0].icon, MessageBoxIcon::error);
+    EXPECT_EQ(session.boxes.shown()[0].owner, session.host.mainWindow());
+    session.boxes.clear();
+
+    session.openAtStart(mainCpp, langCpp, 1200);
+    EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
+    EXPECT_EQ(readFile(session.configDirectory() / L"Quillcast.yaml"), "enable: [unclosed\n");
+}
+
+TEST_F(PluginDllTest, AFailingNotificationIsShownOnceAndTheNextOnesStillWork)
+{
+    session.start();
+    session.openAtStart(mainCpp, langCpp, 1200);
+    ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
+
+    // A name too long for the host-text buffer: the growing buffer gives up.
+    session.host.state().fileName.assign(1100000, L'n');
+    session.dll->notify(notify::updateUi);
+    session.dll->notify(notify::updateUi);
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(session.boxes.shown()[0].icon, MessageBoxIcon::error);
+    session.boxes.clear();
+
+    const auto before = session.discord.frameCount();
+    session.switchTo(readme, langUserDefined, 9);
+    EXPECT_TRUE(
+        session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: README.md"); }, before));
+}
+
+// Start addresses of the live threads of this process.
+std::vector<ULONG_PTR> threadStartAddresses()
+{
+    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    constexpr auto startAddressClass = static_cast<THREADINFOCLASS>(9); // ThreadQuerySetWin32StartAddress
+    std::vector<ULONG_PTR> starts;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        ULONG_PTR start = 0;
+        if (thread && query(thread, startAddressClass, &start, sizeof(start), nullptr) >= 0)
+            starts.push_back(start);
+        if (thread)
+            CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return starts;
+}
+
+TEST_F(PluginDllTest, LeavesNoThreadBehindWhenUnloadedAfterShutdown)
+{
+    session.start();
+    session.openAtStart(mainCpp, langCpp, 1200);
+    ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
+
+    const auto base = reinterpret_cast<ULONG_PTR>(GetModuleHandleW(L"Quillcast.dll"));
+    ASSERT_NE(base, 0u);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const ULONG_PTR end = base + nt->OptionalHeader.SizeOfImage;
+    const auto insideDll = [&](ULONG_PTR start) { return start >= base && start < end; };
+
+    const auto running = threadStartAddresses();
+    EXPECT_EQ(std::count_if(running.begin(), running.end(), insideDll), 2) << "the refresh and idle workers";
+
+    session.shutdown();
+    const auto left = threadStartAddresses();
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), insideDll), 0);
+
+    session.dll.reset();
+    EXPECT_EQ(GetModuleHandleW(L"Quillcast.dll"), nullptr);
+}
+
+} // namespace
+} // namespace quillcast::testing

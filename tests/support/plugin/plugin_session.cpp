@@ -1,0 +1,123 @@
+#include "plugin_session.h"
+
+#include "plugin/unicode.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace quillcast::testing {
+namespace {
+
+std::filesystem::path freshConfigDirectory()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const auto unique = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    return std::filesystem::path(temp) / (L"quillcast-npp-" + unique) / L"plugins" / L"Config";
+}
+
+} // namespace
+
+PluginSession::PluginSession()
+{
+    // A fresh editor names its configuration directory before it exists.
+    host.state().configDirectory = freshConfigDirectory().wstring();
+}
+
+void PluginSession::writeConfig(const std::string& yaml) const
+{
+    std::filesystem::create_directories(configDirectory());
+    std::ofstream(configDirectory() / L"Quillcast.yaml", std::ios::binary) << yaml;
+}
+
+void PluginSession::start()
+{
+    dll.emplace();
+    dll->setInfo(host.nppData());
+    dll->getName();
+    int count = 0;
+    dll->getFuncsArray(&count);
+    dll->isUnicode();
+}
+
+void PluginSession::showFile(const std::filesystem::path& file, int languageType, LRESULT length)
+{
+    HostState& state = host.state();
+    state.currentDirectory = file.parent_path().wstring();
+    state.fileName = file.filename().wstring();
+    state.extension = file.has_extension() ? file.extension().wstring() : L"";
+    state.languageType = languageType;
+    state.line = 0;
+    state.column = 0;
+    state.mainDocument = ViewDocument{length, 0, 1 + length / 40};
+    dll->notify(notify::bufferActivated);
+}
+
+void PluginSession::showNewBuffer()
+{
+    HostState fresh;
+    fresh.configDirectory = host.state().configDirectory;
+    host.state() = fresh;
+    dll->notify(notify::bufferActivated);
+}
+
+void PluginSession::openAtStart(const std::filesystem::path& file, int languageType, LRESULT length)
+{
+    showNewBuffer();
+    showFile(file, languageType, length);
+    dll->notify(notify::ready);
+    dll->notify(notify::updateUi);
+}
+
+void PluginSession::switchTo(const std::filesystem::path& file, int languageType, LRESULT length)
+{
+    showFile(file, languageType, length);
+    dll->notify(notify::updateUi);
+}
+
+void PluginSession::moveCaret(LRESULT line, LRESULT column)
+{
+    host.state().line = line;
+    host.state().column = column;
+    dll->notify(notify::updateUi);
+}
+
+void PluginSession::shutdown()
+{
+    dll->notify(notify::beforeShutdown);
+    showNewBuffer();
+    dll->notify(notify::shutdown);
+}
+
+std::vector<SentActivity> PluginSession::sentActivities() const
+{
+    std::vector<SentActivity> sent;
+    const auto frames = discord.frames();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto command = nlohmann::json::parse(frames[i].payload, nullptr, false);
+        if (command.is_object() && command.value("cmd", "") == "SET_ACTIVITY")
+            sent.push_back({i, command["args"]["activity"]});
+    }
+    return sent;
+}
+
+std::optional<SentActivity> PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>& test,
+                                                           std::size_t since, DWORD timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (const SentActivity& sent : sentActivities())
+            if (sent.frameIndex >= since && test(sent.activity))
+                return sent;
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        // The plug-in's windows and boxes live on this thread: keep its messages flowing.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace quillcast::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "message_box_watcher.h"
+#include "plugin_dll.h"
+#include "stand_in_discord.h"
+#include "stand_in_host.h"
+
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// One editor session around the real DLL: the stand-in host plays Notepad++, the
+// stand-in Discord serves index 0, and the helpers replay what the editor sends.
+namespace quillcast::testing {
+
+// What a SET_ACTIVITY frame asked Discord to show; activity is null for the clear command.
+struct SentActivity {
+    std::size_t frameIndex = 0;
+    nlohmann::json activity;
+};
+
+class PluginSession {
+public:
+    PluginSession();
+
+    StandInHost host{StandInHost::Binding::none};
+    StandInDiscord discord{0};
+    MessageBoxWatcher boxes;
+    std::optional<PluginDll> dll;
+
+    std::filesystem::path configDirectory() const { return host.state().configDirectory; }
+    void writeConfig(const std::string& yaml) const;
+
+    // setInfo, then the menu queries, in the editor's order.
+    void start();
+    // The editor's start: "new 1" activated, then the file, NPPN_READY and a caret update.
+    void openAtStart(const std::filesystem::path& file, int languageType, LRESULT length);
+    // Switches the tab to another file (1010, 2007).
+    void switchTo(const std::filesystem::path& file, int languageType, LRESULT length);
+    void moveCaret(LRESULT line, LRESULT column);
+    // NPPN_BEFORESHUTDOWN, the tabs closing down to "new 1", then NPPN_SHUTDOWN.
+    void shutdown();
+
+    std::vector<SentActivity> sentActivities() const;
+    // Waits for a SET_ACTIVITY after frame `since` whose activity satisfies the test.
+    std::optional<SentActivity> waitForActivity(const std::function<bool(const nlohmann::json&)>& test,
+                                                std::size_t since = 0, DWORD timeoutMs = 20000);
+
+private:
+    // The unsaved "new 1" buffer the editor shows first and last.
+    void showNewBuffer();
+    void showFile(const std::filesystem::path& file, int languageType, LRESULT length);
+};
+
+} // namespace quillcast::testing
