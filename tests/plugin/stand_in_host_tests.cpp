@@ -1,0 +1,156 @@
+#include "message_box_watcher.h"
+#include "stand_in_host.h"
+
+#include "plugin/host.h"
+
+#include <gtest/gtest.h>
+
+namespace quillcast {
+namespace {
+
+using testing::HostView;
+using testing::HostWindow;
+using testing::MessageBoxIcon;
+using testing::MessageBoxWatcher;
+using testing::StandInHost;
+
+TEST(StandInHost, BindsItsWindowsAndPutsTheOldBindingBack)
+{
+    const NppData before = hostBinding.npp;
+    {
+        StandInHost host;
+        EXPECT_EQ(hostBinding.npp.nppHandle, host.mainWindow());
+        EXPECT_EQ(hostBinding.npp.scintillaMainHandle, host.window(HostWindow::mainView));
+        EXPECT_EQ(hostBinding.npp.scintillaSecondHandle, host.window(HostWindow::secondaryView));
+        StandInHost unbound(StandInHost::Binding::none);
+        EXPECT_EQ(hostBinding.npp.nppHandle, host.mainWindow());
+    }
+    EXPECT_EQ(hostBinding.npp.nppHandle, before.nppHandle);
+}
+
+TEST(StandInHost, AnswersTheCurrentViewAndLanguageThroughOutParameters)
+{
+    StandInHost host;
+    const auto currentView = [] {
+        int view = -1;
+        NppSendMessage(hostBinding.npp.nppHandle, msg::getCurrentScintilla, 0,
+                       reinterpret_cast<LPARAM>(&view));
+        return view;
+    };
+    EXPECT_EQ(currentView(), 0);
+    host.state().currentView = HostView::secondary;
+    EXPECT_EQ(currentView(), 1);
+    host.state().currentView = HostView::none;
+    EXPECT_EQ(currentView(), -1);
+
+    host.state().languageType = 22;
+    int language = -1;
+    NppSendMessage(hostBinding.npp.nppHandle, msg::getCurrentLangType, 0,
+                   reinterpret_cast<LPARAM>(&language));
+    EXPECT_EQ(language, 22);
+}
+
+TEST(StandInHost, EachViewAnswersForItsOwnDocument)
+{
+    StandInHost host;
+    host.state().mainDocument = {120, 7, 4};
+    host.state().secondaryDocument = {9, 2, 1};
+    host.state().line = 3;
+    host.state().column = 5;
+    const HWND mainView = hostBinding.npp.scintillaMainHandle;
+    const HWND secondaryView = hostBinding.npp.scintillaSecondHandle;
+    EXPECT_EQ(NppSendMessage(mainView, msg::sciGetLength), 120);
+    EXPECT_EQ(NppSendMessage(mainView, msg::sciGetCurrentPos), 7);
+    EXPECT_EQ(NppSendMessage(mainView, msg::sciGetLineCount), 4);
+    EXPECT_EQ(NppSendMessage(secondaryView, msg::sciGetLength), 9);
+    EXPECT_EQ(NppSendMessage(secondaryView, msg::sciGetLineCount), 1);
+    EXPECT_EQ(NppSendMessage(hostBinding.npp.nppHandle, msg::getCurrentLine), 3);
+    EXPECT_EQ(NppSendMessage(hostBinding.npp.nppHandle, msg::getCurrentColumn), 5);
+
+    EXPECT_EQ(host.messageCount(msg::sciGetLength), 2);
+    EXPECT_EQ(host.messageCount(HostWindow::secondaryView, msg::sciGetLength), 1);
+    EXPECT_EQ(host.messageCount(HostWindow::main, msg::sciGetLength), 0);
+    EXPECT_EQ(host.totalMessageCount(), 7);
+    host.clearMessages();
+    EXPECT_EQ(host.totalMessageCount(), 0);
+}
+
+TEST(StandInHost, AnswersTextQueriesOnlyWhenTheTextAndItsTerminatorFit)
+{
+    StandInHost host;
+    host.state().configDirectory = L"Z:\\npp\\plugins\\Config";
+    const HWND main = hostBinding.npp.nppHandle;
+    EXPECT_EQ(NppSendMessage(main, msg::getPluginsConfigDir, 0, 0), 21);
+
+    wchar_t buffer[32];
+    wmemset(buffer, L'x', 32);
+    EXPECT_EQ(NppSendMessage(main, msg::getPluginsConfigDir, 21, reinterpret_cast<LPARAM>(buffer)), 0);
+    EXPECT_EQ(buffer[0], L'x');
+    EXPECT_EQ(NppSendMessage(main, msg::getPluginsConfigDir, 22, reinterpret_cast<LPARAM>(buffer)), 1);
+    EXPECT_STREQ(buffer, L"Z:\\npp\\plugins\\Config");
+
+    host.state().configDirectory.clear();
+    EXPECT_EQ(NppSendMessage(main, msg::getPluginsConfigDir, 0, 0), 0);
+}
+
+TEST(StandInHost, RecordsTheFilesAskedToOpen)
+{
+    StandInHost host;
+    NppSendMessage(hostBinding.npp.nppHandle, msg::doOpen, 0,
+                   reinterpret_cast<LPARAM>(L"C:\\a\\Quillcast.yaml"));
+    ASSERT_EQ(host.openedFiles().size(), 1u);
+    EXPECT_EQ(host.openedFiles()[0], L"C:\\a\\Quillcast.yaml");
+}
+
+TEST(StandInHost, RunOnOtherThreadKeepsTheCallersWindowsAnswering)
+{
+    StandInHost host;
+    LRESULT line = -1;
+    host.state().line = 12;
+    const HWND main = host.mainWindow();
+    testing::runOnOtherThread([&] { line = SendMessageW(main, msg::getCurrentLine, 0, 0); });
+    EXPECT_EQ(line, 12);
+    EXPECT_THROW(testing::runOnOtherThread([] { throw std::runtime_error("passed on"); }),
+                 std::runtime_error);
+}
+
+TEST(MessageBoxWatcher, RecordsAndAnswersEachBox)
+{
+    StandInHost host;
+    MessageBoxWatcher boxes;
+    EXPECT_EQ(MessageBoxA(host.mainWindow(), "Something failed.", "Quillcast", MB_ICONERROR | MB_OK), IDOK);
+    boxes.setAnswer(IDCANCEL);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Sure? \u00E9", L"", MB_ICONWARNING | MB_OKCANCEL), IDCANCEL);
+    boxes.setAnswer(IDOK);
+    MessageBoxW(nullptr, L"About", L"Quillcast", MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(nullptr, L"Plain", L"Quillcast", MB_OK);
+
+    ASSERT_EQ(boxes.shown().size(), 4u);
+    EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(boxes.shown()[0].text, "Something failed.");
+    EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
+    EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
+    EXPECT_EQ(boxes.shown()[0].buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(boxes.shown()[1].caption, "");
+    EXPECT_EQ(boxes.shown()[1].text, "Sure? \xC3\xA9");
+    EXPECT_EQ(boxes.shown()[1].icon, MessageBoxIcon::warning);
+    EXPECT_EQ(boxes.shown()[1].buttons, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_EQ(boxes.shown()[1].answer, IDCANCEL);
+    EXPECT_EQ(boxes.shown()[2].icon, MessageBoxIcon::information);
+    EXPECT_EQ(boxes.shown()[3].icon, MessageBoxIcon::none);
+}
+
+TEST(MessageBoxWatcher, OneWatcherPerThread)
+{
+    MessageBoxWatcher boxes;
+    EXPECT_THROW(MessageBoxWatcher second, std::logic_error);
+    testing::runOnOtherThread([] {
+        MessageBoxWatcher own;
+        MessageBoxA(nullptr, "elsewhere", "Quillcast", MB_OK);
+        EXPECT_EQ(own.shown().size(), 1u);
+    });
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+} // namespace
+} // namespace quillcast
