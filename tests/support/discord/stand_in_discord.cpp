@@ -163,6 +163,13 @@ Reply Reply::raw(std::uint32_t opcode, std::string body)
     return reply;
 }
 
+Reply Reply::bytes(std::string bytes)
+{
+    Reply reply = make(Kind::Bytes);
+    reply.body = std::move(bytes);
+    return reply;
+}
+
 struct StandInDiscord::Connection {
     FileHandle pipe;
     int id = 0;
@@ -475,6 +482,8 @@ bool StandInDiscord::answer(Connection& connection, const ReceivedFrame& request
         return true;
     case Reply::Kind::Raw:
         return writeAll(pipe, frame(reply.opcode, reply.body), stop);
+    case Reply::Kind::Bytes:
+        return writeAll(pipe, reply.body, stop);
     }
     return true;
 }

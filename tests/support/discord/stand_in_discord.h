@@ -51,6 +51,7 @@ struct Reply {
         Close,       // opcode 2 with {"code":..,"message":..}, then the pipe is closed
         NoAnswer,    // nothing at all
         Raw,         // the given opcode and body as they stand
+        Bytes,       // the given bytes, unframed
     };
 
     Kind kind = Kind::Usual;
@@ -71,6 +72,7 @@ struct Reply {
     static Reply close(int code = 4000, std::string message = "Invalid Client ID");
     static Reply noAnswer() { return make(Kind::NoAnswer); }
     static Reply raw(std::uint32_t opcode, std::string body);
+    static Reply bytes(std::string bytes);
     // The usual answer, sent only after the delay (beyond the client's time-outs).
     static Reply delayed(DWORD ms) { return usual().after(ms); }
 

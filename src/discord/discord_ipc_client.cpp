@@ -1,0 +1,286 @@
+#include "discord/discord_ipc_client.h"
+
+#include "plugin/unix_time.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <utility>
+
+namespace quillcast {
+
+namespace {
+
+// Discord answers a rejected handshake or command with a close frame, not an error event.
+constexpr std::uint32_t closeOpcode = 2;
+// A longer announced reply means the stream is out of step; it is not read.
+constexpr std::uint32_t longestReply = 1024 * 1024;
+constexpr std::size_t headerSize = 8;
+constexpr DWORD writeTimeoutMs = 2000;
+constexpr DWORD readTimeoutMs = 3000;
+
+void report(const ErrorSink& sink, const std::string& text)
+{
+    if (sink)
+        sink(text);
+}
+
+void appendLittleEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::uint32_t readLittleEndian(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Completes one overlapped operation that is pending, within the time limit.
+bool finishPending(HANDLE pipe, OVERLAPPED& overlapped, DWORD timeoutMs, DWORD& transferred)
+{
+    if (WaitForSingleObject(overlapped.hEvent, timeoutMs) != WAIT_OBJECT_0) {
+        CancelIo(pipe);
+        // The cancelled operation may still complete; wait so the buffer outlives it.
+        DWORD ignored = 0;
+        GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+        return false;
+    }
+    return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
+}
+
+// Discord puts "code" and "message" of an error inside "data"; a top-level member wins.
+std::string errorMemberText(const nlohmann::json& reply, const char* name, const char* fallback)
+{
+    if (reply.contains(name))
+        return reply[name].dump();
+    if (reply.contains("data") && reply["data"].is_object() && reply["data"].contains(name))
+        return reply["data"][name].dump();
+    return fallback;
+}
+
+std::string errorText(const nlohmann::json& reply)
+{
+    const bool isObject = reply.is_object();
+    return "Discord Error " + (isObject ? errorMemberText(reply, "code", "Unknown") : "Unknown") + ": " +
+           (isObject ? errorMemberText(reply, "message", "Discord Error") : "Discord Error");
+}
+
+// Builds a command, turning any failure (invalid UTF-8 in the strict serialisation, or
+// memory) into a text for the sink so that nothing is thrown at the callers.
+bool tryBuildPayload(const PresenceActivity& activity, std::string& payload, const ErrorSink& sink)
+{
+    try {
+        payload = buildSetActivityPayload(activity);
+        return true;
+    } catch (const std::exception& failure) {
+        report(sink, std::string("Failed to build activity command: ") + failure.what());
+        return false;
+    }
+}
+
+} // namespace
+
+DiscordIpcClient::DiscordIpcClient() : lastActivityTime(currentUnixTime()) {}
+
+DiscordIpcClient::~DiscordIpcClient()
+{
+    disconnect(ErrorSink{});
+}
+
+std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
+{
+    return "{\"v\":1,\"client_id\":\"" + std::to_string(clientId) + "\"}";
+}
+
+bool DiscordIpcClient::writePipe(HANDLE pipe, const void* bytes, std::uint32_t count)
+{
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event)
+        return false;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    DWORD written = 0;
+    if (WriteFile(pipe, bytes, count, nullptr, &overlapped))
+        return GetOverlappedResult(pipe, &overlapped, &written, FALSE) && written == count;
+    if (GetLastError() != ERROR_IO_PENDING)
+        return false;
+    return finishPending(pipe, overlapped, writeTimeoutMs, written) && written == count;
+}
+
+bool DiscordIpcClient::readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead)
+{
+    bytesRead = 0;
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event)
+        return false;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    DWORD got = 0;
+    bool done = false;
+    if (ReadFile(pipe, buffer, size, nullptr, &overlapped))
+        done = GetOverlappedResult(pipe, &overlapped, &got, FALSE) != FALSE;
+    else if (GetLastError() == ERROR_IO_PENDING)
+        done = finishPending(pipe, overlapped, readTimeoutMs, got);
+    if (done)
+        bytesRead = got;
+    return done;
+}
+
+bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink)
+{
+    if (payload.size() > std::numeric_limits<std::uint32_t>::max() - headerSize)
+        return false;
+    // Header and payload go out in one write: a peer that reads the header alone takes the
+    // frame as broken and closes the connection.
+    std::string frame;
+    frame.reserve(headerSize + payload.size());
+    appendLittleEndian(frame, opcode);
+    appendLittleEndian(frame, static_cast<std::uint32_t>(payload.size()));
+    frame += payload;
+    if (!writePipe(pipe.get(), frame.data(), static_cast<std::uint32_t>(frame.size())))
+        return false;
+
+    unsigned char header[headerSize];
+    std::uint32_t got = 0;
+    const bool headerRead = readPipe(pipe.get(), header, headerSize, got) && got == headerSize;
+    const std::uint32_t length = headerRead ? readLittleEndian(header + 4) : 0;
+    if (!headerRead || length > longestReply) {
+        report(sink, "Failed to read response header from pipe");
+        closePipe();
+        connected = false;
+        return false;
+    }
+
+    if (readLittleEndian(header) == closeOpcode) {
+        std::string body(length, '\0');
+        if (length != 0 && !(readPipe(pipe.get(), body.data(), length, got) && got == length))
+            body.clear();
+        report(sink, errorText(nlohmann::json::parse(body, nullptr, false)));
+        closePipe();
+        connected = false;
+        return false;
+    }
+
+    if (length == 0)
+        return true;
+    std::string body(length, '\0');
+    if (!readPipe(pipe.get(), body.data(), length, got) || got != length) {
+        report(sink, "Failed to read response body from pipe");
+        return false;
+    }
+    return checkReply(body, sink);
+}
+
+bool DiscordIpcClient::checkReply(const std::string& body, const ErrorSink& sink)
+{
+    nlohmann::json reply;
+    try {
+        reply = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::parse_error& failure) {
+        report(sink, std::string("Failed to parse Discord response: ") + failure.what());
+        return false;
+    }
+    if (reply.is_object() && reply.contains("evt") && reply["evt"] == "ERROR") {
+        report(sink, errorText(reply));
+        return false;
+    }
+    return true;
+}
+
+bool DiscordIpcClient::connect(std::int64_t clientId, ErrorSink sink)
+{
+    closePipe();
+    for (int index = 0; index <= 9; ++index) {
+        const std::string name = "\\\\.\\pipe\\discord-ipc-" + std::to_string(index);
+        if (!WaitNamedPipeA(name.c_str(), 100))
+            continue;
+        pipe.reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                               nullptr));
+        if (!pipe.valid())
+            continue;
+        if (transact(Handshake, buildHandshake(clientId), sink))
+            return true;
+        closePipe();
+    }
+    report(sink, "Could not connect to Discord. Is Discord running?");
+    return false;
+}
+
+bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, ErrorSink sink)
+{
+    if (!connected || !pipe.valid()) {
+        report(sink, "Not connected to Discord");
+        return false;
+    }
+    std::string payload;
+    if (!tryBuildPayload(activity, payload, sink))
+        return false;
+    lastPayload = std::move(payload);
+    return transact(Frame, lastPayload, sink);
+}
+
+bool DiscordIpcClient::updateActivity(const PresenceActivity& activity, bool unchanged, ErrorSink sink)
+{
+    CriticalSectionGuard guard(lock);
+    if (!unchanged)
+        lastActivityTime.store(currentUnixTime());
+    if (activity == currentActivity)
+        return true;
+    currentActivity = activity;
+    return sendActivity(activity, std::move(sink));
+}
+
+bool DiscordIpcClient::resendActivity(const std::optional<PresenceActivity>& activity, ErrorSink sink)
+{
+    CriticalSectionGuard guard(lock);
+    if (!connected || !pipe.valid()) {
+        report(sink, "Not connected to Discord");
+        return false;
+    }
+    std::string payload;
+    if (!tryBuildPayload(activity ? *activity : currentActivity, payload, sink))
+        return false;
+    lastPayload = std::move(payload);
+    return transact(Frame, lastPayload, sink);
+}
+
+void DiscordIpcClient::disconnect(ErrorSink sink)
+{
+    CriticalSectionGuard guard(lock);
+    if (!connected || !pipe.valid())
+        return;
+    const std::string clear =
+        "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+        ",\"activity\":null},\"nonce\":\"" + makeNonce() + "\"}";
+    transact(Frame, clear, std::move(sink));
+    closePipe();
+    connected = false;
+}
+
+std::string makeNonce()
+{
+    static std::mt19937 generator(static_cast<std::mt19937::result_type>(std::random_device{}()));
+    static std::uniform_int_distribution<std::uint32_t> distribution(100000, 999999);
+    return std::to_string(distribution(generator));
+}
+
+std::string buildSetActivityPayload(const PresenceActivity& activity)
+{
+    nlohmann::json command = nlohmann::json::object();
+    command["args"]["activity"] = buildActivityJson(activity);
+    command["args"]["pid"] = static_cast<std::uint32_t>(GetCurrentProcessId());
+    command["cmd"] = "SET_ACTIVITY";
+    command["nonce"] = makeNonce();
+    return command.dump();
+}
+
+} // namespace quillcast

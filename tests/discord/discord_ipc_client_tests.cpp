@@ -1,0 +1,412 @@
+#include "discord/discord_ipc_client.h"
+
+#include "stand_in_discord.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The client against the stand-in Discord over real named pipes.
+namespace quillcast {
+namespace {
+
+using testing::Reply;
+using testing::StandInDiscord;
+
+constexpr std::int64_t clientId = 1234567890;
+const std::string notConnected = "Not connected to Discord";
+const std::string couldNotConnect = "Could not connect to Discord. Is Discord running?";
+const std::string headerFailure = "Failed to read response header from pipe";
+
+struct Sink {
+    std::vector<std::string> messages;
+    ErrorSink get()
+    {
+        return [this](const std::string& text) { messages.push_back(text); };
+    }
+};
+
+PresenceActivity editing(const std::string& file)
+{
+    PresenceActivity activity;
+    activity.details = "Editing " + file;
+    activity.state = "Workspace: quillcast";
+    activity.largeImage = "cpp";
+    activity.startTime = 1700000000;
+    return activity;
+}
+
+bool lockIsFree(DiscordIpcClient& client)
+{
+    bool free = false;
+    std::thread other([&] {
+        free = client.lock.tryLock();
+        if (free)
+            client.lock.unlock();
+    });
+    other.join();
+    return free;
+}
+
+nlohmann::json sentActivity(const testing::ReceivedFrame& frame)
+{
+    return nlohmann::json::parse(frame.payload)["args"]["activity"];
+}
+
+class DiscordIpcClientTest : public ::testing::Test {
+protected:
+    // Connects and stores the result, as the refresh worker does.
+    bool connectClient()
+    {
+        CriticalSectionGuard guard(client.lock);
+        client.connected = client.connect(clientId, sink.get());
+        return client.connected;
+    }
+
+    // Sends one command frame and returns the result, with the lock held as callers do.
+    bool exchange(const std::string& payload = R"({"cmd":"SET_ACTIVITY","nonce":"111111"})")
+    {
+        CriticalSectionGuard guard(client.lock);
+        return client.transact(Frame, payload, sink.get());
+    }
+
+    StandInDiscord discord{3};
+    Sink sink;
+    DiscordIpcClient client;
+};
+
+TEST_F(DiscordIpcClientTest, ConnectsToTheFirstServedIndexWithOneHandshakeFrame)
+{
+    StandInDiscord later(5);
+    ASSERT_TRUE(connectClient());
+    EXPECT_TRUE(client.pipeOpen());
+    EXPECT_TRUE(sink.messages.empty());
+
+    ASSERT_TRUE(discord.waitForFrames(1));
+    const auto handshake = discord.frames().at(0);
+    EXPECT_EQ(handshake.opcode, Handshake);
+    EXPECT_EQ(handshake.payload, R"({"v":1,"client_id":"1234567890"})");
+    EXPECT_EQ(handshake.length, handshake.payload.size());
+    EXPECT_EQ(handshake.reads, 1);
+    EXPECT_EQ(later.connectionCount(), 0u);
+}
+
+TEST(DiscordIpcClientAlone, ConnectFailsOnceWhenNoIndexIsServed)
+{
+    Sink sink;
+    DiscordIpcClient client;
+    CriticalSectionGuard guard(client.lock);
+    EXPECT_FALSE(client.connect(clientId, sink.get()));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{couldNotConnect});
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_FALSE(client.transact(Frame, "{}", sink.get()));
+    EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+TEST_F(DiscordIpcClientTest, SendsHeaderAndPayloadLittleEndianInOneWrite)
+{
+    ASSERT_TRUE(connectClient());
+    const std::string payload = "[" + std::string(298, '7') + "]";
+    CriticalSectionGuard guard(client.lock);
+    EXPECT_TRUE(client.transact(0x0201, payload, sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(2));
+    const auto frame = discord.frames().at(1);
+    EXPECT_EQ(frame.opcode, 0x0201u);
+    EXPECT_EQ(frame.length, 300u);
+    EXPECT_EQ(frame.payload, payload);
+    EXPECT_EQ(frame.reads, 1);
+}
+
+struct HandshakeCase {
+    const char* name;
+    Reply reply;
+    bool connects;
+    std::vector<std::string> messages;
+};
+
+TEST_F(DiscordIpcClientTest, JudgesTheHandshakeReply)
+{
+    const std::vector<HandshakeCase> cases = {
+        {"ready", Reply::ready(), true, {}},
+        {"zero length", Reply::zeroLength(), true, {}},
+        {"any other body", Reply::raw(1, "[]"), true, {}},
+        {"close frame",
+         Reply::close(4000, "Invalid Client ID"),
+         false,
+         {R"(Discord Error 4000: "Invalid Client ID")", couldNotConnect}},
+        {"error event",
+         Reply::error(4004, "Invalid API version"),
+         false,
+         {R"(Discord Error 4004: "Invalid API version")", couldNotConnect}},
+        {"short header", Reply::shortHeader(), false, {headerFailure, couldNotConnect}},
+    };
+    for (const HandshakeCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        discord.script(testCase.reply);
+        sink.messages.clear();
+        EXPECT_EQ(connectClient(), testCase.connects);
+        EXPECT_EQ(client.pipeOpen(), testCase.connects);
+        EXPECT_EQ(sink.messages, testCase.messages);
+    }
+    EXPECT_EQ(discord.handshakeCount(), cases.size());
+}
+
+struct ExchangeCase {
+    const char* name;
+    Reply reply;
+    bool result;
+    const char* message; // null: none
+    bool staysOpen;
+};
+
+TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
+{
+    std::string beyondLimit = std::string("\x01\x00\x00\x00", 4) + std::string("\x01\x00\x10\x00", 4);
+    const std::vector<ExchangeCase> cases = {
+        {"success", Reply::success(), true, nullptr, true},
+        {"zero length", Reply::zeroLength(), true, nullptr, true},
+        {"other opcode", Reply::raw(7, R"({"evt":"READY"})"), true, nullptr, true},
+        {"error event with data", Reply::error(4000, "child \"activity\" fails"), false,
+         R"(Discord Error 4000: "child \"activity\" fails")", true},
+        {"error event at top level", Reply::raw(1, R"({"evt":"ERROR","code":4000,"message":"Invalid"})"),
+         false, R"(Discord Error 4000: "Invalid")", true},
+        {"error event without members", Reply::raw(1, R"({"evt":"ERROR"})"), false,
+         "Discord Error Unknown: Discord Error", true},
+        {"not JSON", Reply::notJson(), false, nullptr, true},
+        {"short body", Reply::shortBody(), false, "Failed to read response body from pipe", true},
+        {"short header", Reply::shortHeader(), false, headerFailure.c_str(), false},
+        {"length beyond 1 MiB", Reply::bytes(beyondLimit), false, headerFailure.c_str(), false},
+        {"close frame", Reply::close(4000, "Invalid Client ID"), false,
+         R"(Discord Error 4000: "Invalid Client ID")", false},
+        {"empty close frame", Reply::raw(2, ""), false, "Discord Error Unknown: Discord Error", false},
+        {"close frame that is not JSON", Reply::raw(2, "bye"), false, "Discord Error Unknown: Discord Error",
+         false},
+    };
+    for (const ExchangeCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (!client.connected) {
+            ASSERT_TRUE(connectClient());
+        }
+        discord.script(testCase.reply);
+        sink.messages.clear();
+        EXPECT_EQ(exchange(), testCase.result);
+        EXPECT_EQ(client.pipeOpen(), testCase.staysOpen);
+        EXPECT_EQ(client.connected, testCase.staysOpen);
+        ASSERT_EQ(sink.messages.size(), testCase.result ? 0u : 1u);
+        if (testCase.message) {
+            EXPECT_EQ(sink.messages[0], testCase.message);
+        } else if (!testCase.result) {
+            EXPECT_EQ(sink.messages[0].rfind("Failed to parse Discord response: ", 0), 0u);
+        }
+    }
+}
+
+TEST_F(DiscordIpcClientTest, AReplyLateBeyondTheTimeOutClosesThePipe)
+{
+    ASSERT_TRUE(connectClient());
+    discord.script(Reply::delayed(4500));
+    EXPECT_FALSE(exchange());
+    EXPECT_EQ(sink.messages, std::vector<std::string>{headerFailure});
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_FALSE(client.connected);
+
+    sink.messages.clear();
+    ASSERT_TRUE(connectClient());
+    EXPECT_TRUE(exchange());
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(DiscordIpcClientTest, AFailedWriteIsSilentAndKeepsTheState)
+{
+    ASSERT_TRUE(connectClient());
+    discord.stop();
+    EXPECT_FALSE(exchange());
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(client.pipeOpen());
+    EXPECT_TRUE(client.connected);
+
+    discord.start();
+    ASSERT_TRUE(connectClient());
+    EXPECT_TRUE(exchange());
+}
+
+TEST_F(DiscordIpcClientTest, ConnectClosesAPipeLeftOpen)
+{
+    ASSERT_TRUE(connectClient());
+    ASSERT_TRUE(connectClient());
+    EXPECT_TRUE(discord.waitForOpenConnections(1));
+    EXPECT_EQ(discord.connectionCount(), 2u);
+}
+
+TEST_F(DiscordIpcClientTest, SendActivitySendsWhatItStoresInLastPayload)
+{
+    ASSERT_TRUE(connectClient());
+    CriticalSectionGuard guard(client.lock);
+    EXPECT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(2));
+    const auto frame = discord.frames().at(1);
+    EXPECT_EQ(frame.opcode, Frame);
+    EXPECT_EQ(frame.payload, client.lastPayload);
+    EXPECT_EQ(sentActivity(frame), buildActivityJson(editing("main.cpp")));
+    EXPECT_EQ(client.currentActivity, PresenceActivity{});
+
+    // A refused command still leaves its text as the last payload.
+    discord.refuseEveryCommand(true);
+    EXPECT_FALSE(client.sendActivity(editing("other.cpp"), sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(3));
+    EXPECT_EQ(client.lastPayload, discord.frames().at(2).payload);
+    EXPECT_EQ(sink.messages,
+              std::vector<std::string>{R"(Discord Error 4000: "child \"activity\" fails because [...]")"});
+    EXPECT_TRUE(client.connected);
+}
+
+TEST_F(DiscordIpcClientTest, UpdateActivitySendsOnlyWhatDiffers)
+{
+    ASSERT_TRUE(connectClient());
+    const PresenceActivity activity = editing("main.cpp");
+    EXPECT_TRUE(client.updateActivity(activity, false, sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(2));
+    EXPECT_EQ(client.currentActivity, activity);
+
+    client.lastActivityTime = 0;
+    EXPECT_TRUE(client.updateActivity(activity, true, sink.get()));
+    EXPECT_EQ(client.lastActivityTime, 0);
+    EXPECT_TRUE(client.updateActivity(activity, false, sink.get()));
+    EXPECT_GT(client.lastActivityTime, 0);
+    EXPECT_EQ(discord.frameCount(), 2u);
+
+    PresenceActivity later = activity;
+    later.startTime += 1;
+    EXPECT_TRUE(client.updateActivity(later, true, sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(3));
+    EXPECT_EQ(sentActivity(discord.frames().at(2)), buildActivityJson(later));
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(lockIsFree(client));
+}
+
+TEST(DiscordIpcClientAlone, UpdateActivityWhileNotConnectedKeepsTheActivity)
+{
+    Sink sink;
+    DiscordIpcClient client;
+    EXPECT_FALSE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{notConnected});
+    EXPECT_EQ(client.currentActivity, editing("main.cpp"));
+    EXPECT_TRUE(client.lastPayload.empty());
+    EXPECT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    EXPECT_EQ(sink.messages.size(), 1u);
+
+    EXPECT_FALSE(client.resendActivity(std::nullopt, sink.get()));
+    EXPECT_EQ(sink.messages.back(), notConnected);
+    EXPECT_TRUE(client.lastPayload.empty());
+    CriticalSectionGuard guard(client.lock);
+    EXPECT_FALSE(client.sendActivity(editing("x.cpp"), ErrorSink{}));
+}
+
+TEST_F(DiscordIpcClientTest, ResendActivityLeavesTheCurrentActivity)
+{
+    ASSERT_TRUE(connectClient());
+    const PresenceActivity activity = editing("main.cpp");
+    ASSERT_TRUE(client.updateActivity(activity, false, sink.get()));
+
+    PresenceActivity idle;
+    idle.details = "Idling";
+    idle.largeImage = "idle";
+    EXPECT_TRUE(client.resendActivity(idle, sink.get()));
+    EXPECT_TRUE(client.resendActivity(std::nullopt, sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(4));
+    const auto frames = discord.frames();
+    EXPECT_EQ(sentActivity(frames.at(2)), buildActivityJson(idle));
+    EXPECT_EQ(sentActivity(frames.at(3)), buildActivityJson(activity));
+    EXPECT_EQ(client.lastPayload, frames.at(3).payload);
+    EXPECT_NE(frames.at(3).payload, frames.at(1).payload); // a fresh nonce
+    EXPECT_EQ(client.currentActivity, activity);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(DiscordIpcClientTest, ACommandThatCannotBeBuiltIsReportedAndNotSent)
+{
+    ASSERT_TRUE(connectClient());
+    ASSERT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    const std::string payload = client.lastPayload;
+    const PresenceActivity broken = editing("bad \xFF.cpp");
+
+    EXPECT_FALSE(client.updateActivity(broken, false, sink.get()));
+    EXPECT_EQ(client.currentActivity, broken);
+    EXPECT_FALSE(client.resendActivity(broken, sink.get()));
+    {
+        CriticalSectionGuard guard(client.lock);
+        EXPECT_FALSE(client.sendActivity(broken, sink.get()));
+    }
+    EXPECT_FALSE(client.resendActivity(std::nullopt, ErrorSink{}));
+    ASSERT_EQ(sink.messages.size(), 3u);
+    for (const std::string& message : sink.messages)
+        EXPECT_EQ(message.rfind("Failed to build activity command: ", 0), 0u) << message;
+    EXPECT_EQ(client.lastPayload, payload);
+    EXPECT_TRUE(lockIsFree(client));
+    EXPECT_EQ(discord.frameCount(), 2u);
+    EXPECT_TRUE(client.connected);
+
+    EXPECT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+}
+
+TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
+{
+    ASSERT_TRUE(connectClient());
+    ASSERT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    const std::string payload = client.lastPayload;
+    client.disconnect(sink.get());
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_FALSE(client.connected);
+    EXPECT_EQ(client.lastPayload, payload);
+    EXPECT_EQ(client.currentActivity, editing("main.cpp"));
+    ASSERT_TRUE(discord.waitForFrames(3));
+    const auto clear = discord.frames().at(2);
+    EXPECT_EQ(clear.opcode, Frame);
+    EXPECT_TRUE(
+        std::regex_match(clear.payload, std::regex(R"(\{"cmd":"SET_ACTIVITY","args":\{"pid":)" +
+                                                   std::to_string(GetCurrentProcessId()) +
+                                                   R"(,"activity":null\},"nonce":"[1-9][0-9]{5}"\})")))
+        << clear.payload;
+
+    client.disconnect(sink.get());
+    EXPECT_EQ(discord.frameCount(), 3u);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(DiscordIpcClientTest, DisconnectLeavesAPipeOpenWhileNotConnected)
+{
+    {
+        CriticalSectionGuard guard(client.lock);
+        ASSERT_TRUE(client.connect(clientId, sink.get()));
+    }
+    client.disconnect(sink.get());
+    EXPECT_TRUE(client.pipeOpen());
+    EXPECT_EQ(discord.frameCount(), 1u);
+}
+
+TEST_F(DiscordIpcClientTest, DestructionClearsAConnectedActivityOnly)
+{
+    {
+        DiscordIpcClient unused;
+    }
+    EXPECT_EQ(discord.connectionCount(), 0u);
+    {
+        DiscordIpcClient other;
+        CriticalSectionGuard guard(other.lock);
+        other.connected = other.connect(clientId, ErrorSink{});
+        ASSERT_TRUE(other.connected);
+    }
+    ASSERT_TRUE(discord.waitForFrames(2));
+    EXPECT_EQ(sentActivity(discord.frames().at(1)), nullptr);
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
+}
+
+} // namespace
+} // namespace quillcast
