@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <istream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace quillcast {
@@ -46,5 +48,16 @@ void setDefaultConfig(PluginConfig& config);
 std::wstring getConfigFilePath();
 void loadConfig();
 bool saveConfig();
+
+// Stores at most 127 bytes of text, stepping back to the start of a whole UTF-8 character,
+// and zero-fills the rest of the field. The text ends at its first NUL.
+void copyConfigText(char (&field)[configTextSize], std::string_view text) noexcept;
+std::string_view configText(const char (&field)[configTextSize]) noexcept;
+
+// The YAML mapping without the file: reads one document with the fall-backs and range rules
+// (throwing as loadConfig does), and writes the fourteen keys in their fixed order, one line
+// each, with CR LF line ends.
+PluginConfig readConfigDocument(std::istream& input);
+std::string writeConfigDocument(const PluginConfig& config);
 
 } // namespace quillcast

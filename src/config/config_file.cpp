@@ -1,0 +1,176 @@
+// "Quillcast.yaml" in the host's plug-in configuration directory: reading it at start-up and
+// replacing it whole on save.
+#include "config/plugin_config.h"
+
+#include "plugin/host.h"
+#include "plugin/win32_handle.h"
+
+#include <shlwapi.h>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace quillcast {
+namespace {
+
+constexpr wchar_t configFileName[] = L"Quillcast.yaml";
+
+// The box is narrow, so the system's text comes in the ANSI code page.
+std::string systemErrorText(DWORD error)
+{
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, sizeof(text), nullptr);
+    std::string reason(text, length);
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty())
+        reason = "Error " + std::to_string(error) + ".";
+    return reason;
+}
+
+void showSaveError(const std::string& text)
+{
+    MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast", MB_ICONERROR | MB_OK);
+}
+
+bool isDirectory(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The host names its configuration directory without creating it on a fresh install.
+// Returns the error code of the call that failed, or ERROR_SUCCESS.
+DWORD createDirectories(const std::wstring& directory)
+{
+    if (isDirectory(directory))
+        return ERROR_SUCCESS;
+    const std::size_t separator = directory.find_last_of(L"\\/");
+    if (separator != std::wstring::npos && separator > 0) {
+        const DWORD error = createDirectories(directory.substr(0, separator));
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
+    if (CreateDirectoryW(directory.c_str(), nullptr))
+        return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS && isDirectory(directory) ? ERROR_SUCCESS : error;
+}
+
+// A file that is deleted again unless it has been moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        if (!path_.empty())
+            DeleteFileW(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::wstring& path() const noexcept { return path_; }
+    void keep() noexcept { path_.clear(); }
+
+private:
+    std::wstring path_;
+};
+
+// Writes the whole document beside the old file and swaps it in with one move, so a failure
+// at any step leaves the old file as it was. Returns the failing call's error code.
+DWORD replaceFile(const std::wstring& path, const std::string& contents)
+{
+    const std::wstring temporaryPath = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    // Declared before the handle, so that the handle is closed before the file is deleted.
+    TemporaryFile temporary(temporaryPath);
+    FileHandle file(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return GetLastError();
+
+    DWORD written = 0;
+    if (!WriteFile(file.get(), contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr))
+        return GetLastError();
+    if (written != contents.size())
+        return ERROR_WRITE_FAULT;
+    if (!FlushFileBuffers(file.get()))
+        return GetLastError();
+    if (!CloseHandle(file.release()))
+        return GetLastError();
+    if (!MoveFileExW(temporary.path().c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return GetLastError();
+    temporary.keep();
+    return ERROR_SUCCESS;
+}
+
+DWORD writeConfigFile(const std::wstring& path, const std::string& contents)
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) {
+        const DWORD error = createDirectories(path.substr(0, separator));
+        if (error != ERROR_SUCCESS)
+            return error;
+    }
+    return replaceFile(path, contents);
+}
+
+} // namespace
+
+std::wstring getConfigFilePath()
+{
+    const HWND host = hostBinding.npp.nppHandle;
+    const auto length = static_cast<std::size_t>(NppSendMessage(host, msg::getPluginsConfigDir, 0, 0));
+    if (length == 0)
+        throw std::runtime_error("Failed to get plugin config directory.");
+    std::vector<wchar_t> directory(length + 1, L'\0');
+    NppSendMessage(host, msg::getPluginsConfigDir, length + 1, reinterpret_cast<LPARAM>(directory.data()));
+    return std::wstring(directory.data(), length) + L"\\" + configFileName;
+}
+
+void loadConfig()
+{
+    const CriticalSectionGuard guard(configLock);
+    const std::wstring path = getConfigFilePath();
+    PluginConfig loaded;
+    if (!PathFileExistsW(path.c_str())) {
+        setDefaultConfig(loaded);
+    } else {
+        std::ifstream file{std::filesystem::path(path)};
+        if (!file)
+            throw std::runtime_error("The file does not exist or could not be opened: Quillcast.yaml");
+        loaded = readConfigDocument(file);
+    }
+    pluginConfig = loaded;
+}
+
+bool saveConfig()
+{
+    const CriticalSectionGuard guard(configLock);
+    std::wstring path;
+    try {
+        path = getConfigFilePath();
+    } catch (const std::exception& error) {
+        showSaveError(std::string("Error getting the configuration file path. ") + error.what());
+        return false;
+    }
+
+    std::string reason;
+    try {
+        const DWORD error = writeConfigFile(path, writeConfigDocument(pluginConfig));
+        if (error == ERROR_SUCCESS)
+            return true;
+        reason = systemErrorText(error);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    showSaveError("Error writing to the configuration file. " + reason);
+    return false;
+}
+
+} // namespace quillcast
