@@ -51,7 +51,8 @@ void showPendingError()
         return;
     const std::string text = takePendingError();
     if (!text.empty())
-        MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast Error", MB_ICONERROR | MB_SETFOREGROUND);
+        MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast Error",
+                    MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 template <typename Command> void runCommand(Command command) noexcept
@@ -87,7 +88,10 @@ void pluginSetInfo(const NppData& data)
     runCommand([] { presenceEngine.startWorkers(); });
 }
 
-FuncItem* pluginMenu() { return menuItems; }
+FuncItem* pluginMenu()
+{
+    return menuItems;
+}
 
 void pluginBeNotified(const SCNotification& notification)
 {

@@ -74,9 +74,10 @@ int runDemo()
     PluginSession session;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const auto workspace = std::filesystem::path(temp) / (L"quillcast-demo-" + std::to_wstring(GetTickCount64())) /
-                           L"engine";
-    writeFile(workspace / L".git" / L"config", "[remote \"origin\"]\n\turl = git@github.com:example/engine.git\n");
+    const auto workspace =
+        std::filesystem::path(temp) / (L"quillcast-demo-" + std::to_wstring(GetTickCount64())) / L"engine";
+    writeFile(workspace / L".git" / L"config",
+              "[remote \"origin\"]\n\turl = git@github.com:example/engine.git\n");
     writeFile(workspace / L".gitignore", "*.log\nbuild/\n");
     const auto mainCpp = writeFile(workspace / L"src" / L"main.cpp", std::string(1200, 'x'));
     const auto readme = writeFile(workspace / L"README.md", std::string(300, 'x'));
@@ -85,25 +86,29 @@ int runDemo()
                                  "buttonRepository: true\nhideIfPrivate: true\nidleTime: 3\n";
     session.writeConfig(settings);
 
-    std::printf("Quillcast demonstration\n"
-                "  plug-in   the real Quillcast.dll, loaded with LoadLibraryW and driven through its exports\n"
-                "  editor    a stand-in for Notepad++: windows answering the editor's messages, under Wine\n"
-                "  Discord   a stand-in serving %s with Discord's IPC protocol\n"
-                "  workspace %s\n"
-                "            src\\main.cpp, README.md, debug.log (ignored by .gitignore: *.log),\n"
-                "            origin = git@github.com:example/engine.git\n"
-                "  settings  %s\n\n",
-                session.discord.pipeName().c_str(), pathToUtf8(workspace).c_str(),
-                "stateFormat \"Line %(line) of %(line_count), %(size)\", buttonRepository, hideIfPrivate, "
-                "idleTime 3 s");
+    std::printf(
+        "Quillcast demonstration\n"
+        "  plug-in   the real Quillcast.dll, loaded with LoadLibraryW and driven through its exports\n"
+        "  editor    a stand-in for Notepad++: windows answering the editor's messages, under Wine\n"
+        "  Discord   a stand-in serving %s with Discord's IPC protocol\n"
+        "  workspace %s\n"
+        "            src\\main.cpp, README.md, debug.log (ignored by .gitignore: *.log),\n"
+        "            origin = git@github.com:example/engine.git\n"
+        "  settings  %s\n\n",
+        session.discord.pipeName().c_str(), pathToUtf8(workspace).c_str(),
+        "stateFormat \"Line %(line) of %(line_count), %(size)\", buttonRepository, hideIfPrivate, "
+        "idleTime 3 s");
 
     int failures = 0;
     std::size_t since = 0;
-    const auto step = [&](const char* title, const std::function<void()>& action, const std::string& details) {
+    const auto step = [&](const char* title, const std::function<void()>& action,
+                          const std::string& details) {
         std::printf("%s\n", title);
         action();
         const auto shown = session.waitForActivity(
-            [&](const json& a) { return details.empty() ? a.is_null() : a.is_object() && a.value("details", "") == details; },
+            [&](const json& a) {
+                return details.empty() ? a.is_null() : a.is_object() && a.value("details", "") == details;
+            },
             since);
         if (!shown) {
             std::printf("   (no such presence arrived)\n\n");
@@ -114,22 +119,29 @@ int runDemo()
         printProfile(shown->activity);
     };
 
-    step("1. Notepad++ starts and opens src\\main.cpp",
-         [&] {
-             session.start();
-             session.openAtStart(mainCpp, langCpp, 1200);
-             session.discord.waitForHandshakes(1);
-             std::printf("   handshake  %s\n", session.discord.frames().at(0).payload.c_str());
-         },
-         "Editing: main.cpp");
-    step("2. The caret moves to line 42, column 7", [&] { session.moveCaret(41, 6); }, "Editing: main.cpp");
-    step("3. The user switches to README.md", [&] { session.switchTo(readme, langUserDefined, 300); },
-         "Editing: README.md");
-    step("4. The user opens debug.log, which .gitignore ignores", [&] { session.switchTo(debugLog, langText, 14); },
-         "Private File");
-    step("5. Three seconds without touching the editor", [] {}, "Idling");
-    step("6. Back to main.cpp", [&] { session.switchTo(mainCpp, langCpp, 1200); }, "Editing: main.cpp");
-    step("7. Notepad++ closes", [&] { session.shutdown(); }, "");
+    step(
+        "1. Notepad++ starts and opens src\\main.cpp",
+        [&] {
+            session.start();
+            session.openAtStart(mainCpp, langCpp, 1200);
+            session.discord.waitForHandshakes(1);
+            std::printf("   handshake  %s\n", session.discord.frames().at(0).payload.c_str());
+        },
+        "Editing: main.cpp");
+    step(
+        "2. The caret moves to line 42, column 7", [&] { session.moveCaret(41, 6); }, "Editing: main.cpp");
+    step(
+        "3. The user switches to README.md", [&] { session.switchTo(readme, langUserDefined, 300); },
+        "Editing: README.md");
+    step(
+        "4. The user opens debug.log, which .gitignore ignores",
+        [&] { session.switchTo(debugLog, langText, 14); }, "Private File");
+    step(
+        "5. Three seconds without touching the editor", [] {}, "Idling");
+    step(
+        "6. Back to main.cpp", [&] { session.switchTo(mainCpp, langCpp, 1200); }, "Editing: main.cpp");
+    step(
+        "7. Notepad++ closes", [&] { session.shutdown(); }, "");
     session.dll.reset();
 
     std::error_code ignored;

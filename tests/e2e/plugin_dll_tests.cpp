@@ -94,7 +94,8 @@ TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
     const auto handshake = json::parse(session.discord.frames().at(0).payload);
     EXPECT_EQ(handshake, json::parse(R"({"v":1,"client_id":"12345678901234567"})"));
 
-    const auto shown = session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); });
+    const auto shown =
+        session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); });
     ASSERT_TRUE(shown);
     const json& activity = shown->activity;
     EXPECT_EQ(activity["state"], "Size: 1.17 KB");
@@ -110,8 +111,8 @@ TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
     // A tab switch is sent at once, from the notification itself.
     const auto before = session.discord.frameCount();
     session.switchTo(readme, langUserDefined, 9);
-    const auto switched = session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: README.md"); },
-                                                  before);
+    const auto switched =
+        session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: README.md"); }, before);
     ASSERT_TRUE(switched);
     EXPECT_EQ(switched->activity["assets"]["large_image"], "markdown");
     EXPECT_EQ(switched->activity["timestamps"]["start"], start);
@@ -149,7 +150,8 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
               std::to_string(build::defaultClientId));
     const auto hidden = session.waitForActivity([](const json& a) { return detailsAre(a, "Private File"); });
     ASSERT_TRUE(hidden);
-    EXPECT_EQ(hidden->activity["assets"], json::parse(R"({"large_image":"favicon","large_text":"Notepad++"})"));
+    EXPECT_EQ(hidden->activity["assets"],
+              json::parse(R"({"large_image":"favicon","large_text":"Notepad++"})"));
     EXPECT_FALSE(hidden->activity.contains("state"));
     EXPECT_FALSE(hidden->activity.contains("buttons"));
 

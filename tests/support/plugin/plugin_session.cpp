@@ -50,7 +50,7 @@ void PluginSession::showFile(const std::filesystem::path& file, int languageType
     state.languageType = languageType;
     state.line = 0;
     state.column = 0;
-    state.mainDocument = ViewDocument{length, 0, 1 + length / 40};
+    state.mainDocument = ViewDocument{length, 0, 1 + length / 16};
     dll->notify(notify::bufferActivated);
 }
 
@@ -102,8 +102,9 @@ std::vector<SentActivity> PluginSession::sentActivities() const
     return sent;
 }
 
-std::optional<SentActivity> PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>& test,
-                                                           std::size_t since, DWORD timeoutMs)
+std::optional<SentActivity>
+PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>& test, std::size_t since,
+                               DWORD timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
