@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-for p in xvfb x11-apps imagemagick; do
+for p in xvfb x11-apps xdotool imagemagick; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "$p"
 done
@@ -25,7 +25,9 @@ for _ in $(seq 1 60); do
   xwd -display "$DISPLAY" -name Quillcast -out /tmp/quillcast-dialog.xwd 2>/dev/null && break
   sleep 0.5
 done
-# Once the window exists, give it time to paint before the real shot.
+# Once the window exists, keep the pointer off it (a hovered control shows its tooltip)
+# and give it time to paint before the real shot.
+xdotool mousemove 0 0
 sleep 2
 xwd -display "$DISPLAY" -name Quillcast -out /tmp/quillcast-dialog.xwd
 mkdir -p docs
