@@ -1,0 +1,306 @@
+#include "presence/presence_engine.h"
+
+#include "config/plugin_config.h"
+#include "plugin/unix_time.h"
+#include "stand_in_discord.h"
+#include "stand_in_host.h"
+#include "temporary_directory.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace quillcast {
+
+void PrintTo(const PresenceActivity& activity, std::ostream* out)
+{
+    *out << "{state \"" << activity.state << "\", details \"" << activity.details << "\", large \""
+         << activity.largeImage << "\" \"" << activity.largeText << "\", small \"" << activity.smallImage
+         << "\" \"" << activity.smallText << "\", url \"" << activity.repositoryUrl << "\", start "
+         << activity.startTime << ", end " << activity.endTime << ", button " << activity.showRepositoryButton
+         << "}";
+}
+
+namespace {
+
+using testing::StandInDiscord;
+using testing::StandInHost;
+
+void setText(char (&field)[configTextSize], const char* text)
+{
+    std::memset(field, 0, configTextSize);
+    std::strncpy(field, text, configTextSize - 1);
+}
+
+void configure(const std::function<void(PluginConfig&)>& change = {})
+{
+    CriticalSectionGuard guard(configLock);
+    setDefaultConfig(pluginConfig);
+    if (change)
+        change(pluginConfig);
+}
+
+// A file in app\src of a checkout whose origin is on example.com and whose .gitignore hides
+// secret.txt; the formats name one variable each so that every line shows where it came from.
+class CompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory.writeFile("app/.git/config", "[core]\n\tbare = false\n[remote \"origin\"]\n"
+                                               "\turl = git@example.com:team/app.git\n");
+        directory.writeFile("app/.gitignore", "# private notes\nsecret.txt\n*.log\n");
+        const std::filesystem::path source = directory.makeDirectory("app/src");
+        host.state().currentDirectory = std::filesystem::path(source).make_preferred().wstring();
+        showFile(L"main.py", L".py", 22);
+        host.state().line = 4;
+        host.state().column = 2;
+        host.state().mainDocument.length = 123456;
+        configure([](PluginConfig& config) { useTracingFormats(config); });
+    }
+
+    static void useTracingFormats(PluginConfig& config)
+    {
+        setText(config.detailsFormat, "D %(file)");
+        setText(config.stateFormat, "S %(line)");
+        setText(config.largeTextFormat, "L %(LANG)");
+    }
+
+    void showFile(const wchar_t* fileName, const wchar_t* extension, int languageType)
+    {
+        host.state().fileName = fileName;
+        host.state().extension = extension;
+        host.state().languageType = languageType;
+    }
+
+    PresenceActivity shared()
+    {
+        CriticalSectionGuard guard(engine.sharedActivityLock);
+        return engine.sharedActivity;
+    }
+
+    void connect(StandInDiscord& discord)
+    {
+        CriticalSectionGuard guard(engine.client.lock);
+        engine.client.connected = engine.client.connect(pluginConfig.clientId, logDiscordError);
+        ASSERT_TRUE(engine.client.connected);
+        ASSERT_EQ(discord.handshakeCount(), 1u);
+    }
+
+    testing::TemporaryDirectory directory;
+    StandInHost host;
+    PresenceEngine engine;
+};
+
+struct Settings {
+    bool langImage = true;
+    bool hideDetails = false;
+    bool hideState = false;
+    bool buttonRepository = false;
+    bool hideIfPrivate = false;
+};
+
+struct CompositionCase {
+    const char* name;
+    const wchar_t* fileName;
+    const wchar_t* extension;
+    int languageType;
+    Settings settings;
+    PresenceActivity expected;
+};
+
+void PrintTo(const CompositionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+PresenceActivity activity(std::string state, std::string details, std::string largeImage,
+                          std::string largeText, std::string smallImage, std::string smallText,
+                          std::string repositoryUrl, bool showRepositoryButton)
+{
+    PresenceActivity result;
+    result.state = std::move(state);
+    result.details = std::move(details);
+    result.largeImage = std::move(largeImage);
+    result.largeText = std::move(largeText);
+    result.smallImage = std::move(smallImage);
+    result.smallText = std::move(smallText);
+    result.repositoryUrl = std::move(repositoryUrl);
+    result.showRepositoryButton = showRepositoryButton;
+    return result;
+}
+
+const std::string origin = "https://example.com/team/app.git";
+
+const CompositionCase compositionCases[] = {
+    {"LanguageImage",
+     L"main.py",
+     L".py",
+     22,
+     {},
+     activity("S 5", "D main.py", "python", "L PYTHON", "favicon", "Notepad++", "", false)},
+    {"LanguageImageWithButton",
+     L"main.py",
+     L".py",
+     22,
+     {.buttonRepository = true},
+     activity("S 5", "D main.py", "python", "L PYTHON", "favicon", "Notepad++", origin, true)},
+    {"LanguageWithoutImage",
+     L"app.rc",
+     L".rc",
+     7,
+     {},
+     activity("S 5", "D app.rc", "favicon", "L RESOURCE", "", "", "", false)},
+    {"LanguageImageOff",
+     L"main.py",
+     L".py",
+     22,
+     {.langImage = false, .buttonRepository = true},
+     activity("S 5", "D main.py", "favicon", "Notepad++", "", "", origin, true)},
+    {"HiddenLines",
+     L"main.py",
+     L".py",
+     22,
+     {.hideDetails = true, .hideState = true},
+     activity("", "", "python", "L PYTHON", "favicon", "Notepad++", "", false)},
+    {"HiddenDetails",
+     L"main.py",
+     L".py",
+     22,
+     {.hideDetails = true},
+     activity("S 5", "", "python", "L PYTHON", "favicon", "Notepad++", "", false)},
+    {"NoFileName",
+     L"",
+     L"",
+     0,
+     {.buttonRepository = true},
+     activity("", "", "favicon", "Notepad++", "", "", origin, true)},
+    {"PrivateFile",
+     L"secret.txt",
+     L".txt",
+     0,
+     {.buttonRepository = true, .hideIfPrivate = true},
+     activity("", "Private File", "favicon", "Notepad++", "", "", "", true)},
+    {"IgnoredFileWithoutHiding",
+     L"secret.txt",
+     L".txt",
+     0,
+     {.langImage = false},
+     activity("S 5", "D secret.txt", "favicon", "Notepad++", "", "", "", false)},
+    {"HidingAFileNotIgnored",
+     L"main.py",
+     L".py",
+     22,
+     {.hideIfPrivate = true},
+     activity("S 5", "D main.py", "python", "L PYTHON", "favicon", "Notepad++", "", false)},
+};
+
+class CompositionCaseTest : public CompositionTest, public ::testing::WithParamInterface<CompositionCase> {};
+
+TEST_P(CompositionCaseTest, ComposesAndPublishesTheActivity)
+{
+    const CompositionCase& row = GetParam();
+    configure([&](PluginConfig& config) {
+        useTracingFormats(config);
+        config.langImage = row.settings.langImage;
+        config.hideDetails = row.settings.hideDetails;
+        config.hideState = row.settings.hideState;
+        config.buttonRepository = row.settings.buttonRepository;
+        config.hideIfPrivate = row.settings.hideIfPrivate;
+    });
+    showFile(row.fileName, row.extension, row.languageType);
+
+    engine.updatePresence();
+
+    EXPECT_EQ(engine.composedActivity, row.expected);
+    EXPECT_EQ(shared(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompositionCaseTest, ::testing::ValuesIn(compositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
+{
+    configure();
+    engine.updatePresence();
+    EXPECT_EQ(engine.composedActivity, activity("Size: 120 KB", "Editing: main.py", "python",
+                                                "Editing a PYTHON file", "favicon", "Notepad++", "", false));
+}
+
+TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThemAndKeepsThePresenceStartTime)
+{
+    engine.composedActivity.startTime = 4242;
+    engine.updatePresence();
+    showFile(L"", L"", 0);
+    engine.updatePresence();
+    EXPECT_EQ(engine.composedActivity.details, "");
+    EXPECT_EQ(engine.composedActivity.state, "");
+    EXPECT_EQ(shared().startTime, 4242);
+}
+
+TEST_F(CompositionTest, SendsAChangeAtOnceAndAnUnchangedStateNotAtAll)
+{
+    StandInDiscord discord;
+    connect(discord);
+    engine.composedActivity.startTime = 4242;
+
+    engine.updatePresence();
+    ASSERT_EQ(discord.frameCount(), 2u);
+    const nlohmann::json sent = nlohmann::json::parse(discord.frames()[1].payload).at("args").at("activity");
+    EXPECT_EQ(sent.at("details"), "D main.py");
+    EXPECT_EQ(sent.at("timestamps").at("start"), 4242);
+
+    // Recomposed with the caret and the size where they were, as after a scroll.
+    engine.client.lastActivityTime.store(1000);
+    engine.updatePresence();
+    EXPECT_EQ(discord.frameCount(), 2u);
+    EXPECT_EQ(engine.client.lastActivityTime.load(), 1000);
+
+    const std::int64_t beforeMove = currentUnixTime();
+    host.state().line = 9;
+    engine.updatePresence();
+    ASSERT_EQ(discord.frameCount(), 3u);
+    EXPECT_EQ(nlohmann::json::parse(discord.frames()[2].payload).at("args").at("activity").at("state"),
+              "S 10");
+    EXPECT_GE(engine.client.lastActivityTime.load(), beforeMove);
+}
+
+TEST_F(CompositionTest, AMoveWithinTheSameActivityRecordsActivityButSendsNothing)
+{
+    StandInDiscord discord;
+    connect(discord);
+    engine.updatePresence();
+    ASSERT_EQ(discord.frameCount(), 2u);
+
+    engine.client.lastActivityTime.store(1000);
+    host.state().column = 30;
+    engine.updatePresence();
+    EXPECT_EQ(discord.frameCount(), 2u);
+    EXPECT_GT(engine.client.lastActivityTime.load(), 1000);
+}
+
+TEST_F(CompositionTest, WithoutAConnectionTheActivityIsComposedButNotSent)
+{
+    engine.client.lastActivityTime.store(1000);
+    engine.updatePresence();
+    EXPECT_EQ(shared().details, "D main.py");
+    EXPECT_EQ(engine.client.currentActivity, PresenceActivity{});
+    EXPECT_EQ(engine.client.lastActivityTime.load(), 1000);
+}
+
+TEST_F(CompositionTest, AFailedRefreshLeavesThePublishedActivityAsItWas)
+{
+    engine.updatePresence();
+    const PresenceActivity before = shared();
+    showFile(L"other.py", L".py", 22);
+
+    EXPECT_THROW(testing::runOnOtherThread([&] { engine.updatePresence(); }), std::runtime_error);
+    EXPECT_EQ(shared(), before);
+}
+
+} // namespace
+} // namespace quillcast
