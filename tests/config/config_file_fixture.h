@@ -1,0 +1,141 @@
+#pragma once
+
+#include "stand_in_host.h"
+
+#include "config/plugin_config.h"
+#include "plugin/critical_section.h"
+#include "plugin/unicode.h"
+#include "plugin/win32_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quillcast::testing {
+
+// A stand-in host whose configuration directory lies in a fresh temporary directory (not
+// created), with pluginConfig put back after each test.
+class ConfigFileTest : public ::testing::Test {
+public:
+    ConfigFileTest()
+    {
+        static int counter = 0;
+        wchar_t temp[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, temp);
+        root_ = std::filesystem::path(temp) / (L"quillcast-config-" + std::to_wstring(GetCurrentProcessId()) +
+                                               L"-" + std::to_wstring(counter++));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        configDirectory_ = root_ / L"editor" / L"plugins" / L"Config";
+        host_.state().configDirectory = configDirectory_.native();
+        const CriticalSectionGuard guard(configLock);
+        savedConfig_ = pluginConfig;
+    }
+
+    ~ConfigFileTest() override
+    {
+        {
+            const CriticalSectionGuard guard(configLock);
+            pluginConfig = savedConfig_;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& configDirectory() const { return configDirectory_; }
+    std::filesystem::path configFile() const { return configDirectory_ / L"Quillcast.yaml"; }
+
+    void writeConfigFile(const std::string& bytes) const
+    {
+        std::filesystem::create_directories(configDirectory_);
+        std::ofstream file(configFile(), std::ios::binary | std::ios::trunc);
+        file << bytes;
+    }
+
+    std::string readConfigFile() const
+    {
+        std::ifstream file(configFile(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
+    // Names in the configuration directory, to see that no temporary file is left behind.
+    std::vector<std::string> configDirectoryEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(configDirectory_))
+            names.push_back(pathToUtf8(entry.path().filename()));
+        return names;
+    }
+
+    static PluginConfig defaults()
+    {
+        PluginConfig config;
+        setDefaultConfig(config);
+        return config;
+    }
+
+    static PluginConfig currentConfig()
+    {
+        const CriticalSectionGuard guard(configLock);
+        return pluginConfig;
+    }
+
+    static void setCurrentConfig(const PluginConfig& config)
+    {
+        const CriticalSectionGuard guard(configLock);
+        pluginConfig = config;
+    }
+
+    // Asked from another thread: on this one the recursive lock is always free.
+    static bool configLockFreeElsewhere()
+    {
+        bool free = false;
+        runOnOtherThread([&] {
+            if (configLock.tryLock()) {
+                free = true;
+                configLock.unlock();
+            }
+        });
+        return free;
+    }
+
+    StandInHost host_;
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path configDirectory_;
+    PluginConfig savedConfig_{};
+};
+
+inline std::string describe(const PluginConfig& config)
+{
+    std::ostringstream text;
+    text << "clientId " << config.clientId << ", refreshTime " << config.refreshTime << ", detailsFormat \""
+         << configText(config.detailsFormat) << "\", stateFormat \"" << configText(config.stateFormat)
+         << "\", largeTextFormat \"" << configText(config.largeTextFormat) << "\", enable " << config.enable
+         << ", hideState " << config.hideState << ", langImage " << config.langImage << ", elapsedTime "
+         << config.elapsedTime << ", hideDetails " << config.hideDetails << ", buttonRepository "
+         << config.buttonRepository << ", hideIfPrivate " << config.hideIfPrivate << ", hideIdleStatus "
+         << config.hideIdleStatus << ", idleTime " << config.idleTime;
+    return text.str();
+}
+
+inline ::testing::AssertionResult sameRecords(const PluginConfig& actual, const PluginConfig& expected)
+{
+    if (sameSettings(actual, expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\n  actual:   " << describe(actual) << "\n  expected: " << describe(expected);
+}
+
+} // namespace quillcast::testing

@@ -1,0 +1,293 @@
+#include "config_file_fixture.h"
+
+#include "build_config.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <functional>
+
+namespace quillcast::testing {
+namespace {
+
+using Change = std::function<void(PluginConfig&)>;
+
+struct LoadCase {
+    const char* name;
+    std::string document;
+    Change change; // what the loaded record holds beyond the defaults
+};
+
+void PrintTo(const LoadCase& loadCase, std::ostream* out)
+{
+    *out << loadCase.name;
+}
+
+class LoadConversions : public ConfigFileTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadConversions, FillTheRecordWithTheFallBacksAndRangeRules)
+{
+    writeConfigFile(GetParam().document);
+    loadConfig();
+    PluginConfig expected = defaults();
+    if (GetParam().change)
+        GetParam().change(expected);
+    EXPECT_TRUE(sameRecords(currentConfig(), expected));
+}
+
+std::string text(std::size_t count, char c = 'a')
+{
+    return std::string(count, c);
+}
+
+const LoadCase loadCases[] = {
+    {"OnlyEnableFalse", "enable: false\n", [](PluginConfig& c) { c.enable = false; }},
+    {"BooleanWordsInEveryCase",
+     "hideDetails: yes\nelapsedTime: off\nenable: N\nlangImage: NO\nhideState: On\nbuttonRepository: TRUE\n"
+     "hideIfPrivate: Y\nhideIdleStatus: True\n",
+     [](PluginConfig& c) {
+         c.hideDetails = true;
+         c.elapsedTime = false;
+         c.enable = false;
+         c.langImage = false;
+         c.hideState = true;
+         c.buttonRepository = true;
+         c.hideIfPrivate = true;
+         c.hideIdleStatus = true;
+     }},
+    {"BooleansThatAreNotWordsFallBack",
+     "hideDetails: 1\nenable: 0\nlangImage: ~\nhideState: [true]\nelapsedTime: {a: b}\nbuttonRepository: "
+     "maybe\n"
+     "hideIfPrivate: tRUE\nhideIdleStatus:\n",
+     {}},
+    {"ClientIdBelowTheLowestIsReplaced", "clientId: 123\n", {}},
+    {"ClientIdOneBelowTheLowestIsReplaced", "clientId: 9999999999999999\n", {}},
+    {"ClientIdLowestStays", "clientId: 10000000000000000\n",
+     [](PluginConfig& c) { c.clientId = 10000000000000000; }},
+    {"ClientIdLargestStays", "clientId: 9223372036854775807\n",
+     [](PluginConfig& c) { c.clientId = 9223372036854775807; }},
+    {"ClientIdBeyondSigned64Bits", "clientId: 9223372036854775808\n", {}},
+    {"ClientIdNegative", "clientId: -5\n", {}},
+    {"ClientIdZero", "clientId: 0\n", {}},
+    {"ClientIdWord", "clientId: discord\n", {}},
+    {"RefreshTimeBelow15000BecomesTheDefault", "refreshTime: 14999\n", {}},
+    {"RefreshTime15000Stays", "refreshTime: 15000\n", [](PluginConfig& c) { c.refreshTime = 15000; }},
+    {"RefreshTimeLargestStays", "refreshTime: 4294967295\n",
+     [](PluginConfig& c) { c.refreshTime = 4294967295u; }},
+    {"RefreshTimeBeyondUnsigned32Bits", "refreshTime: 4294967296\n", {}},
+    {"RefreshTimeNegativeIsRefused", "refreshTime: -5\n", {}},
+    {"RefreshTimeWord", "refreshTime: soon\n", {}},
+    {"IdleTimeNegativeStays", "idleTime: -1\n", [](PluginConfig& c) { c.idleTime = -1; }},
+    {"IdleTimeZeroStays", "idleTime: 0\n", [](PluginConfig& c) { c.idleTime = 0; }},
+    {"IdleTimeSmallestStays", "idleTime: -2147483648\n",
+     [](PluginConfig& c) { c.idleTime = -2147483647 - 1; }},
+    {"IdleTimeBeyondSigned32Bits", "idleTime: 2147483648\n", {}},
+    {"IdleTimeWord", "idleTime: later\n", {}},
+    {"TextsExplicitNullAreTheWordNull", "detailsFormat:\nstateFormat: ~\nlargeTextFormat: null\n",
+     [](PluginConfig& c) {
+         copyConfigText(c.detailsFormat, "null");
+         copyConfigText(c.stateFormat, "null");
+         copyConfigText(c.largeTextFormat, "null");
+     }},
+    {"TextsThatAreCollectionsFallBack", "detailsFormat: [a, b]\nstateFormat: {a: 1}\n", {}},
+    {"TextsTakeTheScalarsText",
+     "detailsFormat: 42\nstateFormat: ''\nlargeTextFormat: \"In \\u00E9 %(file): \\\"x\\\"\"\n",
+     [](PluginConfig& c) {
+         copyConfigText(c.detailsFormat, "42");
+         copyConfigText(c.stateFormat, "");
+         copyConfigText(c.largeTextFormat, "In \xC3\xA9 %(file): \"x\"");
+     }},
+    {"TextOf200BytesKeeps127", "detailsFormat: " + text(200) + "\n",
+     [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(127)); }},
+    {"TextOf127BytesStaysWhole", "stateFormat: " + text(127, 'b') + "\n",
+     [](PluginConfig& c) { copyConfigText(c.stateFormat, text(127, 'b')); }},
+    {"CutInsideATwoByteCharacterStepsBack", "detailsFormat: " + text(126) + "\xC3\xA9z\n",
+     [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(126)); }},
+    {"CutInsideAThreeByteCharacterStepsBack", "detailsFormat: " + text(125) + "\xE2\x82\xACz\n",
+     [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(125)); }},
+    {"CutInsideAFourByteCharacterStepsBack", "detailsFormat: " + text(124) + "\xF0\x9F\x98\x80z\n",
+     [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(124)); }},
+    {"CutAfterAWholeCharacterKeepsIt", "detailsFormat: " + text(125) + "\xC3\xA9z\n",
+     [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(125) + "\xC3\xA9"); }},
+    {"RootSequenceGivesAllDefaults", "- enable: false\n- idleTime: 5\n", {}},
+    {"AnyOrderOtherKeysCommentsAndCrLf",
+     "# written by hand\r\nidleTime: 60\r\nunknown: [1, 2]\r\nclientId: 10000000000000001 # mine\r\n",
+     [](PluginConfig& c) {
+         c.idleTime = 60;
+         c.clientId = 10000000000000001;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, LoadConversions, ::testing::ValuesIn(loadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigText, CutKeepsTheFieldValidAndZeroFilled)
+{
+    PluginConfig config;
+    std::memset(&config, 0xAB, sizeof(config));
+    copyConfigText(config.detailsFormat, std::string(126, 'x') + "\xC3\xA9");
+    EXPECT_EQ(configText(config.detailsFormat), std::string(126, 'x'));
+    for (std::size_t i = 126; i < configTextSize; ++i)
+        EXPECT_EQ(config.detailsFormat[i], '\0') << i;
+    copyConfigText(config.stateFormat, std::string("ab\0cd", 5));
+    EXPECT_EQ(configText(config.stateFormat), "ab");
+    EXPECT_EQ(config.stateFormat[3], '\0');
+}
+
+TEST(ConfigDefaults, MatchTheBuiltInValues)
+{
+    PluginConfig config;
+    std::memset(&config, 0xAB, sizeof(config));
+    setDefaultConfig(config);
+    EXPECT_EQ(config.clientId, build::defaultClientId);
+    EXPECT_EQ(config.refreshTime, 1000u);
+    EXPECT_EQ(configText(config.detailsFormat), "Editing: %(file)");
+    EXPECT_EQ(configText(config.stateFormat), "Size: %(size)");
+    EXPECT_EQ(configText(config.largeTextFormat), "Editing a %(LANG) file");
+    EXPECT_TRUE(config.enable);
+    EXPECT_FALSE(config.hideState);
+    EXPECT_TRUE(config.langImage);
+    EXPECT_TRUE(config.elapsedTime);
+    EXPECT_FALSE(config.hideDetails);
+    EXPECT_FALSE(config.buttonRepository);
+    EXPECT_FALSE(config.hideIfPrivate);
+    EXPECT_FALSE(config.hideIdleStatus);
+    EXPECT_EQ(config.idleTime, 300);
+    PluginConfig again;
+    setDefaultConfig(again);
+    EXPECT_TRUE(sameSettings(config, again));
+}
+
+class LoadConfig : public ConfigFileTest {};
+
+TEST_F(LoadConfig, WithoutAFileGivesTheDefaultsAndCreatesNothing)
+{
+    setCurrentConfig(PluginConfig{});
+    loadConfig();
+    EXPECT_TRUE(sameRecords(currentConfig(), defaults()));
+    EXPECT_FALSE(std::filesystem::exists(configDirectory()));
+
+    std::filesystem::create_directories(configDirectory());
+    loadConfig();
+    EXPECT_TRUE(configDirectoryEntries().empty());
+}
+
+enum class Raised { runtimeError, parserError, scalarSubscript };
+
+struct LoadFailure {
+    const char* name;
+    std::function<void(ConfigFileTest&)> arrange;
+    Raised raised;
+    const char* message; // for runtime errors
+};
+
+void PrintTo(const LoadFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class LoadFailures : public LoadConfig, public ::testing::WithParamInterface<LoadFailure> {};
+
+constexpr char invalidFormat[] = "The configuration file format is invalid: Quillcast.yaml";
+constexpr char cannotOpen[] = "The file does not exist or could not be opened: Quillcast.yaml";
+
+const LoadFailure loadFailures[] = {
+    {"HostGivesNoDirectory", [](ConfigFileTest& test) { test.host_.state().configDirectory.clear(); },
+     Raised::runtimeError, "Failed to get plugin config directory."},
+    {"FileIsADirectory",
+     [](ConfigFileTest& test) {
+         std::filesystem::create_directories(test.configDirectory() / L"Quillcast.yaml");
+     },
+     Raised::runtimeError, cannotOpen},
+    {"SyntaxError", [](ConfigFileTest& test) { test.writeConfigFile("enable: [true\n"); },
+     Raised::parserError, nullptr},
+    {"EmptyFile", [](ConfigFileTest& test) { test.writeConfigFile(""); }, Raised::runtimeError,
+     invalidFormat},
+    {"OnlyComments", [](ConfigFileTest& test) { test.writeConfigFile("# enable: false\n"); },
+     Raised::runtimeError, invalidFormat},
+    {"LoneTilde", [](ConfigFileTest& test) { test.writeConfigFile("~\n"); }, Raised::runtimeError,
+     invalidFormat},
+    {"RootIsAPlainWord", [](ConfigFileTest& test) { test.writeConfigFile("quillcast\n"); },
+     Raised::scalarSubscript, nullptr},
+};
+
+TEST_P(LoadFailures, RaiseAndLeaveTheRecordAndTheLockAlone)
+{
+    GetParam().arrange(*this);
+    PluginConfig before = defaults();
+    before.idleTime = 4242;
+    copyConfigText(before.stateFormat, "before the load");
+    setCurrentConfig(before);
+
+    try {
+        loadConfig();
+        ADD_FAILURE() << "loadConfig did not raise";
+    } catch (const YAML::ParserException& error) {
+        EXPECT_EQ(GetParam().raised, Raised::parserError) << error.what();
+    } catch (const YAML::BadSubscript& error) {
+        EXPECT_EQ(GetParam().raised, Raised::scalarSubscript) << error.what();
+        EXPECT_NE(std::string(error.what()).find("operator[] call on a scalar"), std::string::npos)
+            << error.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(GetParam().raised, Raised::runtimeError) << error.what();
+        if (GetParam().message != nullptr) {
+            EXPECT_STREQ(error.what(), GetParam().message);
+        }
+    }
+    EXPECT_TRUE(sameRecords(currentConfig(), before));
+    EXPECT_TRUE(configLockFreeElsewhere());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadFailures, ::testing::ValuesIn(loadFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadConfig, FileThatCannotBeOpenedRaisesAndReleasesTheLock)
+{
+    writeConfigFile("enable: false\n");
+    const PluginConfig before = defaults();
+    setCurrentConfig(before);
+    {
+        // Opened without sharing, as another program may hold it.
+        FileHandle held(CreateFileW(configFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.valid());
+        try {
+            loadConfig();
+            ADD_FAILURE() << "loadConfig did not raise";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), cannotOpen);
+        }
+    }
+    EXPECT_TRUE(sameRecords(currentConfig(), before));
+    EXPECT_TRUE(configLockFreeElsewhere());
+}
+
+TEST_F(LoadConfig, FromAnotherThreadRaisesTheGuardsErrorAndReleasesTheLock)
+{
+    writeConfigFile("enable: false\n");
+    const PluginConfig before = defaults();
+    setCurrentConfig(before);
+    std::string failure;
+    runOnOtherThread([&] {
+        try {
+            loadConfig();
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        }
+    });
+    EXPECT_EQ(failure, "NppSendMessage cannot be called from a background thread.");
+    EXPECT_EQ(host_.totalMessageCount(), 0);
+    EXPECT_TRUE(sameRecords(currentConfig(), before));
+    EXPECT_TRUE(configLockFreeElsewhere());
+}
+
+TEST_F(LoadConfig, AsksTheHostForTheLengthThenTheDirectory)
+{
+    EXPECT_EQ(getConfigFilePath(), configDirectory().native() + L"\\Quillcast.yaml");
+    ASSERT_EQ(host_.messages().size(), 2u);
+    EXPECT_EQ(host_.messages()[0].wParam, 0u);
+    EXPECT_EQ(host_.messages()[0].lParam, 0);
+    EXPECT_EQ(host_.messages()[1].wParam, configDirectory().native().size() + 1);
+}
+
+} // namespace
+} // namespace quillcast::testing
