@@ -140,6 +140,62 @@ TEST(MessageBoxWatcher, RecordsAndAnswersEachBox)
     EXPECT_EQ(boxes.shown()[3].icon, MessageBoxIcon::none);
 }
 
+// A dialog with an edit control, from an in-memory template: a box it raises is answered,
+// the dialog itself is left to end on its own.
+std::vector<WORD> editDialogTemplate()
+{
+    std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD) + 3, 0);
+    auto* dialog = reinterpret_cast<DLGTEMPLATE*>(words.data());
+    dialog->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialog->cdit = 1;
+    dialog->cx = 100;
+    dialog->cy = 50;
+    if (words.size() % 2 != 0)
+        words.push_back(0);
+    const std::size_t item = words.size();
+    words.resize(item + sizeof(DLGITEMTEMPLATE) / sizeof(WORD), 0);
+    auto* edit = reinterpret_cast<DLGITEMTEMPLATE*>(words.data() + item);
+    edit->style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+    edit->cx = 80;
+    edit->cy = 12;
+    edit->id = 1001;
+    words.insert(words.end(), {0xFFFF, 0x0081, 0, 0});
+    return words;
+}
+
+INT_PTR CALLBACK editDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        PostMessageW(dialog, WM_APP, 0, 0);
+        return TRUE;
+    case WM_APP:
+        MessageBoxW(dialog, L"Inside the dialog", L"", MB_ICONWARNING | MB_OK);
+        EndDialog(dialog, 42);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+TEST(MessageBoxWatcher, AnswersABoxOfADialogButNotTheDialog)
+{
+    MessageBoxWatcher boxes;
+    const std::vector<WORD> dialogTemplate = editDialogTemplate();
+    EXPECT_EQ(DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                      reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), nullptr,
+                                      editDialogProc, 0),
+              42);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Inside the dialog");
+    EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::warning);
+    EXPECT_NE(boxes.shown()[0].owner, nullptr);
+}
+
 TEST(MessageBoxWatcher, OneWatcherPerThread)
 {
     MessageBoxWatcher boxes;
