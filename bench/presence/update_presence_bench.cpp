@@ -118,7 +118,6 @@ int run(int iterations)
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    std::vector<ReceivedMessage> oneComposition;
 
     for (const bool hideIfPrivate : {false, true}) {
         {
@@ -128,6 +127,8 @@ int run(int iterations)
         }
         engine.updatePresence();
         host.clearMessages();
+        const std::size_t framesBefore = discord.frameCount();
+        std::vector<ReceivedMessage> oneComposition;
         std::vector<double> samples;
         samples.reserve(iterations);
         for (int i = 0; i < iterations; ++i) {
@@ -140,25 +141,27 @@ int run(int iterations)
                 oneComposition = host.messages();
             host.clearMessages();
         }
-        const Figures figures = summarise(samples);
-        std::printf("updatePresence, hideIfPrivate %-3s: median %8.1f us  p99 %8.1f us  mean %8.1f us  "
-                    "(%zu host messages, %zu frames sent)\n",
-                    hideIfPrivate ? "on" : "off", figures.median, figures.p99, figures.mean,
-                    oneComposition.size(), discord.frameCount() - 1);
-    }
+        const std::size_t framesSent = discord.frameCount() - framesBefore;
 
-    std::vector<double> floor;
-    floor.reserve(iterations);
-    for (int i = 0; i < iterations; ++i) {
-        LARGE_INTEGER start;
-        QueryPerformanceCounter(&start);
-        replay(oneComposition, host);
-        floor.push_back(microsecondsSince(start, frequency));
-        host.clearMessages();
+        std::vector<double> floor;
+        floor.reserve(iterations);
+        for (int i = 0; i < iterations; ++i) {
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
+            replay(oneComposition, host);
+            floor.push_back(microsecondsSince(start, frequency));
+            host.clearMessages();
+        }
+
+        const Figures cost = summarise(samples);
+        const Figures bare = summarise(floor);
+        std::printf("hideIfPrivate %-3s  updatePresence: median %8.1f us  p99 %8.1f us  mean %8.1f us  "
+                    "(%zu frames sent)\n",
+                    hideIfPrivate ? "on" : "off", cost.median, cost.p99, cost.mean, framesSent);
+        std::printf("                   floor (%2zu host messages alone): median %8.1f us  p99 %8.1f us  "
+                    "mean %8.1f us\n",
+                    oneComposition.size(), bare.median, bare.p99, bare.mean);
     }
-    const Figures figures = summarise(floor);
-    std::printf("floor (the %zu host messages alone)  : median %8.1f us  p99 %8.1f us  mean %8.1f us\n",
-                oneComposition.size(), figures.median, figures.p99, figures.mean);
     std::printf("iterations per case: %d\n", iterations);
     return 0;
 }
