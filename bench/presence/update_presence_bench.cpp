@@ -162,6 +162,20 @@ int run(int iterations)
                     "mean %8.1f us\n",
                     oneComposition.size(), bare.median, bare.p99, bare.mean);
     }
+    // Where the time goes: the editor context's refresh alone, without the composition around it.
+    std::vector<double> refreshes;
+    refreshes.reserve(iterations);
+    for (int i = 0; i < iterations; ++i) {
+        moveCaret(host, i);
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        refreshEditorContext(engine.editorContext);
+        refreshes.push_back(microsecondsSince(start, frequency));
+        host.clearMessages();
+    }
+    const Figures refresh = summarise(refreshes);
+    std::printf("refreshEditorContext alone          : median %8.1f us  p99 %8.1f us  mean %8.1f us\n",
+                refresh.median, refresh.p99, refresh.mean);
     std::printf("iterations per case: %d\n", iterations);
     return 0;
 }
