@@ -29,7 +29,6 @@ start)
   # The server and the services that the first program of a session starts inherit
   # that program's output, and ctest would wait for them to end: start them here,
   # detached, before any test runs.
-  "$wineserver" -w || true
   "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;
