@@ -9,6 +9,8 @@
 namespace quillcast {
 namespace {
 
+using namespace std::string_literals;
+
 struct JsonCase {
     const char* name;
     std::function<void(PresenceActivity&)> fill;
@@ -28,16 +30,16 @@ TEST(BuildActivityJson, WritesOnlyTheMembersThatPassTheirRules)
 {
     const std::vector<JsonCase> cases = {
         {"empty activity", [](PresenceActivity&) {}, "null"},
-        {"one-byte state", [](PresenceActivity& a) { a.state = "x"; }, "null"},
+        {"one-byte state", [](PresenceActivity& a) { a.state = "x"s; }, "null"},
         {"two-byte state", [](PresenceActivity& a) { a.state = "xy"; }, R"({"state":"xy"})"},
         {"one two-byte character", [](PresenceActivity& a) { a.details = "\xC3\xA9"; },
          "{\"details\":\"\xC3\xA9\"}"},
         {"one-byte images are written, one-byte texts are not",
          [](PresenceActivity& a) {
-             a.largeImage = "c";
-             a.largeText = "C";
-             a.smallImage = "s";
-             a.smallText = "S";
+             a.largeImage = "c"s;
+             a.largeText = "C"s;
+             a.smallImage = "s"s;
+             a.smallText = "S"s;
          },
          R"({"assets":{"large_image":"c","small_image":"s"}})"},
         {"only a large text", [](PresenceActivity& a) { a.largeText = "C++"; },
