@@ -9,9 +9,6 @@
 
 namespace quillcast {
 
-PluginConfig pluginConfig{};
-CriticalSection configLock;
-
 namespace {
 
 constexpr std::int64_t lowestClientId = 10000000000000000;

@@ -4,10 +4,6 @@
 
 namespace quillcast {
 
-std::string pendingErrorText;
-std::atomic<bool> hasPendingError{false};
-std::mutex pendingErrorMutex;
-
 void postError(const std::string& text) noexcept
 {
     try {

@@ -7,8 +7,6 @@
 
 namespace quillcast {
 
-PresenceEngine presenceEngine;
-
 RunningFlag::RunningFlag() : clearedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     if (!clearedEvent_)
