@@ -62,16 +62,40 @@ std::string regexTextOf(const std::vector<Token>& tokens)
     return text;
 }
 
+// How a literal "." of a pattern is read by the token search.
+enum class Dot { literal, anyByte };
+
+bool matchesToken(const Token& token, char byte, Dot dot) noexcept
+{
+    switch (token.kind) {
+    case TokenKind::literal:
+        // As in the expression grammar, "." and ".*" stop at line terminators.
+        if (token.byte == '.' && dot == Dot::anyByte)
+            return byte != '\n' && byte != '\r';
+        return byte == token.byte;
+    case TokenKind::oneByteInComponent:
+    case TokenKind::runInComponent:
+        return byte != '/';
+    case TokenKind::runAcrossComponents:
+        return byte != '\n' && byte != '\r';
+    }
+    return false;
+}
+
+bool isRun(const Token& token) noexcept
+{
+    return token.kind == TokenKind::runInComponent || token.kind == TokenKind::runAcrossComponents;
+}
+
 // Simulates all positions in the token list at once, so no input makes it backtrack.
-bool searchTokens(const std::vector<Token>& tokens, std::string_view text)
+bool searchTokens(const std::vector<Token>& tokens, std::string_view text, Dot dot)
 {
     const std::size_t count = tokens.size();
     std::vector<char> current(count + 1, 0);
     std::vector<char> next(count + 1, 0);
     const auto skipEmptyRuns = [&](std::vector<char>& states) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (states[i] && tokens[i].kind != TokenKind::literal &&
-                tokens[i].kind != TokenKind::oneByteInComponent)
+            if (states[i] && isRun(tokens[i]))
                 states[i + 1] = 1;
         }
     };
@@ -83,25 +107,8 @@ bool searchTokens(const std::vector<Token>& tokens, std::string_view text)
     for (const char byte : text) {
         std::fill(next.begin(), next.end(), 0);
         for (std::size_t i = 0; i < count; ++i) {
-            if (!current[i])
-                continue;
-            switch (tokens[i].kind) {
-            case TokenKind::literal:
-                if (byte == tokens[i].byte)
-                    next[i + 1] = 1;
-                break;
-            case TokenKind::oneByteInComponent:
-                if (byte != '/')
-                    next[i + 1] = 1;
-                break;
-            case TokenKind::runInComponent:
-                if (byte != '/')
-                    next[i] = 1;
-                break;
-            case TokenKind::runAcrossComponents:
-                next[i] = 1;
-                break;
-            }
+            if (current[i] && matchesToken(tokens[i], byte, dot))
+                next[isRun(tokens[i]) ? i : i + 1] = 1;
         }
         // The search is not anchored: a match may also begin after this byte.
         next[0] = 1;
@@ -113,6 +120,33 @@ bool searchTokens(const std::vector<Token>& tokens, std::string_view text)
     return false;
 }
 
+// The longest run of bytes that any match must contain, for a quick "no" before searching.
+std::string requiredText(const std::vector<Token>& tokens, Dot dot)
+{
+    std::string longest;
+    std::string run;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::literal && !(token.byte == '.' && dot == Dot::anyByte)) {
+            run += token.byte;
+            continue;
+        }
+        if (run.size() > longest.size())
+            longest = run;
+        run.clear();
+    }
+    return run.size() > longest.size() ? run : longest;
+}
+
+// Whether the pattern needs the expression library: a literal with an operator meaning
+// other than ".", which the token search reads as the grammar does.
+bool needsExpression(const std::vector<Token>& tokens)
+{
+    return std::any_of(tokens.begin(), tokens.end(), [](const Token& token) {
+        return token.kind == TokenKind::literal &&
+               std::string_view("^$+()[]{}|").find(token.byte) != std::string_view::npos;
+    });
+}
+
 bool isQuantifier(char c) noexcept
 {
     return c == '*' || c == '+' || c == '?' || c == '{';
@@ -120,20 +154,18 @@ bool isQuantifier(char c) noexcept
 
 } // namespace
 
-// One pattern, compiled once: a regular expression, or a plain glob where the expression
-// is not valid or could backtrack without end.
+// One pattern, compiled once. Wildcards, literals and "." alone are searched for without
+// the expression library, with the same meaning; other lines are a regular expression,
+// or a plain glob where the expression is not valid or could backtrack without end.
 class FileFilter::Matcher {
 public:
     explicit Matcher(const std::string& pattern) : tokens_(tokenize(pattern))
     {
-        const std::string text = regexTextOf(tokens_);
-        if (hasNestedQuantifier(text))
-            return;
-        try {
-            regex_.emplace(text, std::regex::ECMAScript);
-        } catch (const std::regex_error&) {
-            // Not a valid expression: regex_ stays empty and the glob decides.
-        }
+        if (!needsExpression(tokens_))
+            dot_ = Dot::anyByte;
+        else if (const std::string text = regexTextOf(tokens_); !hasNestedQuantifier(text))
+            compile(text);
+        required_ = requiredText(tokens_, dot_);
     }
 
     bool search(std::string_view path) const
@@ -145,11 +177,24 @@ public:
                 // The library gave up on this path (complexity or stack): the glob answers.
             }
         }
-        return searchTokens(tokens_, path);
+        if (!required_.empty() && path.find(required_) == std::string_view::npos)
+            return false;
+        return searchTokens(tokens_, path, dot_);
     }
 
 private:
+    void compile(const std::string& text)
+    {
+        try {
+            regex_.emplace(text, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            // Not a valid expression: regex_ stays empty and the glob decides.
+        }
+    }
+
     std::vector<Token> tokens_;
+    Dot dot_ = Dot::literal;
+    std::string required_;
     std::optional<std::regex> regex_;
 };
 
@@ -281,7 +326,7 @@ bool hasNestedQuantifier(std::string_view regexText)
 
 bool globSearch(const std::string& pattern, std::string_view text)
 {
-    return searchTokens(tokenize(pattern), text);
+    return searchTokens(tokenize(pattern), text, Dot::literal);
 }
 
 } // namespace quillcast

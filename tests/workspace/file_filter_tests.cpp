@@ -167,6 +167,26 @@ TEST_F(FileFilterMatching, AFileOnAnotherDriveHasAnEmptyRelativePath)
     EXPECT_FALSE(filter.matches("*.c", elsewhere));
 }
 
+// Lines without operators are searched for without the expression library; the answer
+// must be the one the expression gives.
+TEST_F(FileFilterMatching, PlainLinesMeanWhatTheirExpressionMeans)
+{
+    const char* const patterns[] = {"*.log",  "build/", "**/temp", "doc/**/*.pdf", "a.b",   "?.c",   "*",
+                                    "**",     "/",      ".",       "..",           "src/*", "*/*/x", "caf?",
+                                    "l*g.*t", "**.c"};
+    const char* const paths[] = {"app.log",  "logs/app.log", "catalog.txt", "build/x",   "src/rebuild/x",
+                                 "a/temp/x", "temp/x",       "doc/a/b.pdf", "doc/b.pdf", "aXb",
+                                 "a.b",      "x.c",          "src/a/x.c",   "",          "../up/x.c",
+                                 "cafÃ©",    "a/b/x",        "lag.txt",     "l/g.txt",   "main.c"};
+    for (const char* pattern : patterns) {
+        const std::regex expression = patternToRegex(pattern);
+        for (const char* path : paths)
+            EXPECT_EQ(filter.matchesRelativePath(pattern, path),
+                      std::regex_search(std::string(path), expression))
+                << pattern << " on " << path;
+    }
+}
+
 // A pattern the expression library rejects is a plain glob, never an exception.
 TEST_F(FileFilterMatching, InvalidExpressionsAreMatchedAsPlainGlobs)
 {

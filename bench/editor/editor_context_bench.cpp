@@ -1,0 +1,172 @@
+// Times what the editor's UI thread pays at each caret move for the editor context: a refresh
+// plus the private-file test, for a file eight directories below a workspace root whose
+// .gitignore holds 200 patterns, against the bare host messages that a refresh cannot avoid.
+#include "editor/editor_context.h"
+
+#include "plugin/host.h"
+#include "scratch_directory.h"
+#include "stand_in_host.h"
+#include "workspace/workspace_root.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillcast;
+using Clock = std::chrono::steady_clock;
+
+constexpr int rounds = 2000;
+
+std::string gitignoreWith200Patterns()
+{
+    std::string text = "# generated\r\n\r\n";
+    for (int i = 0; i < 200; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 6) {
+        case 0:
+            text += "*.tmp" + n;
+            break;
+        case 1:
+            text += "dir" + n + "/";
+            break;
+        case 2:
+            text += "/build" + n;
+            break;
+        case 3:
+            text += "**/cache" + n + "/**";
+            break;
+        case 4:
+            text += "logs" + n + "/*.log";
+            break;
+        default:
+            text += "*.ba[kp]" + n;
+            break;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct Figures {
+    double median;
+    double percentile99;
+};
+
+Figures measure(const std::function<void()>& call)
+{
+    for (int i = 0; i < 50; ++i)
+        call();
+    std::vector<double> micros;
+    micros.reserve(rounds);
+    for (int i = 0; i < rounds; ++i) {
+        const Clock::time_point start = Clock::now();
+        call();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    return {micros[micros.size() / 2], micros[micros.size() * 99 / 100]};
+}
+
+void print(const char* what, const Figures& figures)
+{
+    std::printf("%-48s median %9.1f us   p99 %9.1f us\n", what, figures.median, figures.percentile99);
+}
+
+void sendBareHostMessages()
+{
+    const HWND host = hostBinding.npp.nppHandle;
+    const HWND view = hostBinding.npp.scintillaMainHandle;
+    int currentView = -1;
+    int languageType = 0;
+    NppSendMessage(host, msg::getCurrentScintilla, 0, reinterpret_cast<LPARAM>(&currentView));
+    getHostPathText(msg::getFileName);
+    getHostPathText(msg::getExtPart);
+    NppSendMessage(host, msg::getCurrentLangType, 0, reinterpret_cast<LPARAM>(&languageType));
+    NppSendMessage(host, msg::getCurrentLine);
+    NppSendMessage(host, msg::getCurrentColumn);
+    NppSendMessage(view, msg::sciGetLength);
+    NppSendMessage(view, msg::sciGetLineCount);
+    NppSendMessage(view, msg::sciGetCurrentPos);
+    getHostPathText(msg::getCurrentDirectory);
+    getHostPathText(msg::getCurrentDirectory);
+}
+
+void run()
+{
+    const testing::ScratchDirectory scratch;
+    scratch.writeFile("workspace/.gitignore", gitignoreWith200Patterns());
+    scratch.writeFile(
+        "workspace/.git/config",
+        "[core]\r\n\tbare = false\r\n[remote \"origin\"]\r\n\turl = git@host:me/workspace.git\r\n"
+        "\tfetch = +refs/heads/*:refs/remotes/origin/*\r\n");
+    const std::filesystem::path directory = scratch.makeDirectory("workspace/d1/d2/d3/d4/d5/d6/d7/d8");
+    scratch.writeFile("workspace/d1/d2/d3/d4/d5/d6/d7/d8/main.cpp", "int main() {}\n");
+
+    testing::StandInHost host;
+    host.state().currentDirectory = directory.native();
+    host.state().fileName = L"main.cpp";
+    host.state().extension = L".cpp";
+    host.state().languageType = 3;
+    host.state().mainDocument = {14, 3, 2};
+
+    EditorContext context;
+    const Clock::time_point firstStart = Clock::now();
+    refreshEditorContext(context);
+    const bool firstAnswer = isPrivateFile(context);
+    const double firstCall = std::chrono::duration<double, std::micro>(Clock::now() - firstStart).count();
+    if (context.fileFilter.patterns.size() != 200 || firstAnswer || context.repositoryUrl.empty()) {
+        std::fprintf(stderr, "unexpected context: %zu patterns, private %d, url '%s'\n",
+                     context.fileFilter.patterns.size(), firstAnswer, context.repositoryUrl.c_str());
+        return;
+    }
+
+    std::printf("editor context, file 8 directories below the root, 200 patterns, %d calls each\n", rounds);
+    std::printf("%-48s %9.1f us\n", "first refresh + isPrivateFile (compiles)", firstCall);
+    print("refreshEditorContext + isPrivateFile", measure([&] {
+              refreshEditorContext(context);
+              isPrivateFile(context);
+          }));
+    print("refreshEditorContext alone", measure([&] { refreshEditorContext(context); }));
+    print("isPrivateFile alone", measure([&] { isPrivateFile(context); }));
+    const std::string filePath = context.fileFilter.baseDirectory + "/d1/d2/d3/d4/d5/d6/d7/d8/main.cpp";
+    print("  of which the relative path", measure([&] { context.fileFilter.relativePathOf(filePath); }));
+    const std::string relativePath = context.fileFilter.relativePathOf(filePath);
+    print("  of which the 200 searches", measure([&] {
+              for (const std::string& pattern : context.fileFilter.patterns)
+                  context.fileFilter.matchesRelativePath(pattern, relativePath);
+          }));
+    std::string name;
+    std::string rootPath;
+    std::string url;
+    print("  findWorkspaceRoot (with the origin URL)",
+          measure([&] { findWorkspaceRoot(directory, name, rootPath, url); }));
+    print("  loadFromFile of the .gitignore", measure([&] {
+              context.fileFilter.loadFromFile(context.fileFilter.baseDirectory + "\\.gitignore");
+          }));
+    print("isPrivateFile, patterns compiled anew", measure([&] {
+              FileFilter fresh;
+              fresh.patterns = context.fileFilter.patterns;
+              fresh.baseDirectory = context.fileFilter.baseDirectory;
+              fresh.matchesAny(filePath);
+          }));
+    print("bare host messages alone (floor)", measure(sendBareHostMessages));
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        run();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,338 @@
+#include "editor/editor_context.h"
+
+#include "plugin/host.h"
+#include "plugin/unicode.h"
+#include "scratch_directory.h"
+#include "stand_in_host.h"
+
+#include <gtest/gtest.h>
+
+namespace quillcast {
+namespace {
+
+using testing::HostView;
+using testing::HostWindow;
+using testing::ScratchDirectory;
+using testing::StandInHost;
+using testing::utf8;
+
+enum Slot : std::size_t {
+    file,
+    extension,
+    line,
+    column,
+    size,
+    lineCount,
+    lang,
+    Lang,
+    LANG,
+    position,
+    workspace
+};
+
+class EditorContextTest : public ::testing::Test {
+protected:
+    // Shows a file of the given directory in the editor, as the host reports it.
+    void show(const std::filesystem::path& directory, const std::wstring& fileName,
+              const std::wstring& extension, int languageType = 0)
+    {
+        host.state().currentDirectory = directory.native();
+        host.state().fileName = fileName;
+        host.state().extension = extension;
+        host.state().languageType = languageType;
+    }
+
+    const std::string& slot(Slot which) const { return context.variables[which].value; }
+
+    ScratchDirectory scratch;
+    StandInHost host;
+    EditorContext context;
+};
+
+TEST_F(EditorContextTest, StartsWithNamedSlotsAndNothingElse)
+{
+    for (std::size_t i = 0; i < formatVariableCount; ++i) {
+        EXPECT_EQ(context.variables[i].name, formatVariableNames[i]);
+        EXPECT_EQ(context.variables[i].value, "");
+    }
+    EXPECT_EQ(context.fileName, "");
+    EXPECT_EQ(context.repositoryUrl, "");
+    EXPECT_TRUE(context.fileFilter.patterns.empty());
+    EXPECT_FALSE(context.unchanged);
+    EXPECT_EQ(context.documentSize, 0);
+}
+
+TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
+{
+    scratch.writeFile("app/.git/config",
+                      "[remote \"origin\"]\r\n\turl = https://me:token@host/me/app.git\r\n");
+    scratch.writeFile("app/.gitignore", "# secrets\r\n*.env\r\nbuild/\r\n");
+    show(scratch.makeDirectory("app/src"), L"main.py", L".py", 22);
+    host.state().line = 11;
+    host.state().column = 4;
+    host.state().mainDocument = {123456, 99, 340};
+
+    refreshEditorContext(context);
+
+    EXPECT_EQ(context.fileName, "main.py");
+    EXPECT_EQ(context.extension, ".py");
+    EXPECT_EQ(context.language, (LanguageImage{"PYTHON", "python"}));
+    EXPECT_EQ(slot(file), "main.py");
+    EXPECT_EQ(slot(extension), ".py");
+    EXPECT_EQ(slot(line), "12");
+    EXPECT_EQ(slot(column), "5");
+    EXPECT_EQ(slot(size), "120 KB");
+    EXPECT_EQ(slot(lineCount), "340");
+    EXPECT_EQ(slot(lang), "python");
+    EXPECT_EQ(slot(Lang), "Python");
+    EXPECT_EQ(slot(LANG), "PYTHON");
+    EXPECT_EQ(slot(position), "100");
+    EXPECT_EQ(slot(workspace), "app");
+    EXPECT_EQ(context.documentSize, 123456);
+    EXPECT_EQ(context.repositoryUrl, "https://host/me/app.git");
+    EXPECT_EQ(context.fileFilter.patterns, (std::vector<std::string>{"*.env", "build/"}));
+    EXPECT_FALSE(context.unchanged);
+
+    EXPECT_EQ(host.messageCount(HostWindow::main, msg::getCurrentLangType), 1);
+    EXPECT_EQ(host.messageCount(HostWindow::mainView, msg::sciGetLength), 1);
+    EXPECT_EQ(host.messageCount(HostWindow::secondaryView, msg::sciGetLength), 0);
+}
+
+TEST_F(EditorContextTest, TheSecondaryViewAnswersWhenItIsCurrent)
+{
+    show(scratch.makeDirectory("plain"), L"notes.txt", L".txt");
+    host.state().currentView = HostView::secondary;
+    host.state().mainDocument = {1, 1, 1};
+    host.state().secondaryDocument = {2048, 7, 42};
+
+    refreshEditorContext(context);
+
+    EXPECT_EQ(context.documentSize, 2048);
+    EXPECT_EQ(slot(size), "2.00 KB");
+    EXPECT_EQ(slot(lineCount), "42");
+    EXPECT_EQ(slot(position), "8");
+    EXPECT_EQ(host.messageCount(HostWindow::mainView, msg::sciGetLength), 0);
+    EXPECT_EQ(host.messageCount(HostWindow::secondaryView, msg::sciGetLineCount), 1);
+}
+
+TEST_F(EditorContextTest, WithoutACurrentViewNothingChanges)
+{
+    show(scratch.makeDirectory("first"), L"a.c", L".c", 2);
+    refreshEditorContext(context);
+    refreshEditorContext(context);
+    ASSERT_TRUE(context.unchanged);
+    const EditorContext before = context;
+
+    show(scratch.makeDirectory("second"), L"b.rs", L".rs", 81);
+    host.state().line = 9;
+    host.state().currentView = HostView::none;
+    host.clearMessages();
+    refreshEditorContext(context);
+    EXPECT_EQ(host.totalMessageCount(), 1);
+
+    host.state().currentView = HostView::secondary;
+    hostBinding.npp.scintillaSecondHandle = nullptr;
+    refreshEditorContext(context);
+
+    EXPECT_EQ(context.fileName, before.fileName);
+    EXPECT_EQ(context.language, before.language);
+    EXPECT_EQ(context.unchanged, before.unchanged);
+    for (std::size_t i = 0; i < formatVariableCount; ++i)
+        EXPECT_EQ(context.variables[i].value, before.variables[i].value);
+}
+
+TEST_F(EditorContextTest, UnchangedFollowsLineColumnAndSize)
+{
+    show(scratch.makeDirectory("plain"), L"a.txt", L".txt");
+    host.state().mainDocument.length = 10;
+    refreshEditorContext(context);
+    EXPECT_FALSE(context.unchanged) << "lines count from 1, so the first refresh always differs";
+
+    refreshEditorContext(context);
+    EXPECT_TRUE(context.unchanged);
+
+    host.state().column = 1;
+    refreshEditorContext(context);
+    EXPECT_FALSE(context.unchanged);
+    refreshEditorContext(context);
+    EXPECT_TRUE(context.unchanged);
+
+    host.state().mainDocument.length = 11;
+    refreshEditorContext(context);
+    EXPECT_FALSE(context.unchanged);
+
+    host.state().line = 3;
+    refreshEditorContext(context);
+    EXPECT_FALSE(context.unchanged);
+
+    host.state().mainDocument.position = 50;
+    refreshEditorContext(context);
+    EXPECT_TRUE(context.unchanged) << "the caret position alone does not count";
+}
+
+TEST_F(EditorContextTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeCases)
+{
+    show(scratch.makeDirectory("docs"), L"README.MD", L".MD");
+    refreshEditorContext(context);
+    EXPECT_EQ(context.language, (LanguageImage{"MARKDOWN", "markdown"}));
+    EXPECT_EQ(slot(extension), ".MD");
+
+    struct Case {
+        int languageType;
+        const char* lower;
+        const char* capitalised;
+        const char* upper;
+    };
+    const Case cases[] = {
+        {19, "javascript", "Javascript", "JAVASCRIPT"},   {3, "c++", "C++", "C++"},    {4, "c#", "C#", "C#"},
+        {5, "objective-c", "Objective-c", "OBJECTIVE-C"}, {0, "text", "Text", "TEXT"},
+    };
+    for (const Case& c : cases) {
+        host.state().languageType = c.languageType;
+        host.state().extension = L".x";
+        refreshEditorContext(context);
+        EXPECT_EQ(slot(lang), c.lower);
+        EXPECT_EQ(slot(Lang), c.capitalised);
+        EXPECT_EQ(slot(LANG), c.upper);
+    }
+}
+
+TEST_F(EditorContextTest, AnUnsavedBufferHasNoWorkspaceAndNoLanguageQuestion)
+{
+    show(std::filesystem::path(), L"new 1", L"", 22);
+    refreshEditorContext(context);
+    EXPECT_EQ(context.fileName, "new 1");
+    EXPECT_EQ(context.language, (LanguageImage{"TEXT", "favicon"}));
+    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
+    EXPECT_EQ(slot(workspace), "");
+    EXPECT_EQ(context.repositoryUrl, "");
+    EXPECT_TRUE(context.fileFilter.patterns.empty());
+    EXPECT_FALSE(isPrivateFile(context));
+}
+
+TEST_F(EditorContextTest, AFolderWithoutMarkersNamesItsOwnDirectory)
+{
+    show(scratch.makeDirectory("loose/notes"), L"todo.txt", L".txt");
+    refreshEditorContext(context);
+    EXPECT_EQ(slot(workspace), "notes");
+    EXPECT_EQ(context.repositoryUrl, "");
+    EXPECT_TRUE(context.fileFilter.patterns.empty());
+}
+
+TEST_F(EditorContextTest, ANestedGitignoreIsTheWorkspaceWithoutARepository)
+{
+    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/app.git\n");
+    scratch.writeFile("app/.gitignore", "*.o\n");
+    scratch.writeFile("app/vendor/.gitignore", "*.tmp\n");
+    show(scratch.makeDirectory("app/vendor/lib"), L"x.c", L".c", 2);
+    refreshEditorContext(context);
+    EXPECT_EQ(slot(workspace), "vendor");
+    EXPECT_EQ(context.repositoryUrl, "");
+    EXPECT_EQ(context.fileFilter.patterns, (std::vector<std::string>{"*.tmp"}));
+}
+
+TEST_F(EditorContextTest, NonAsciiNamesReachTheSlotsAsUtf8)
+{
+    const std::string project = "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"; // Проект
+    scratch.writeFile(project + "/.gitignore", "caf\xC3\xA9*\n");
+    show(scratch.makeDirectory(project + "/\xE6\x97\xA5\xE6\x9C\xAC"), L"caf\u00E9.py", L".py", 22);
+    refreshEditorContext(context);
+    EXPECT_EQ(slot(file), "caf\xC3\xA9.py");
+    EXPECT_EQ(slot(workspace), project);
+    EXPECT_TRUE(isPrivateFile(context));
+}
+
+TEST_F(EditorContextTest, IsPrivateFileAsksTheDirectoryAnewAndMatchesTheRelativePath)
+{
+    scratch.writeFile("app/.gitignore", "*.env\nsecret/\n");
+    const std::filesystem::path src = scratch.makeDirectory("app/src");
+    show(src, L"main.py", L".py", 22);
+    refreshEditorContext(context);
+
+    host.clearMessages();
+    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(host.totalMessageCount(), 1);
+    EXPECT_EQ(host.messageCount(msg::getCurrentDirectory), 1);
+
+    show(src, L"prod.env", L".env");
+    refreshEditorContext(context);
+    EXPECT_TRUE(isPrivateFile(context));
+
+    show(scratch.makeDirectory("app/secret"), L"keys.txt", L".txt");
+    refreshEditorContext(context);
+    EXPECT_TRUE(isPrivateFile(context));
+
+    // "secret/" is searched in the path relative to the root, not in the whole path.
+    scratch.writeFile("secret/app/.gitignore", "*.env\n");
+    show(scratch.makeDirectory("secret/app/src"), L"keys.txt", L".txt");
+    refreshEditorContext(context);
+    EXPECT_FALSE(isPrivateFile(context));
+}
+
+TEST_F(EditorContextTest, EditsOfTheWorkspaceTakeEffectAtTheNextRefresh)
+{
+    scratch.writeFile("app/.gitignore", "*.log\n");
+    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = https://host/me/old\n");
+    show(scratch.makeDirectory("app"), L"debug.log", L".log");
+    refreshEditorContext(context);
+    EXPECT_TRUE(isPrivateFile(context));
+    EXPECT_EQ(context.repositoryUrl, "https://host/me/old");
+
+    scratch.writeFile("app/.gitignore", "*.tmp\n");
+    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/new.git\n");
+    refreshEditorContext(context);
+    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.repositoryUrl, "https://host/me/new.git");
+
+    scratch.writeFile("app/.gitignore", "*.tmp\n(a+)+$\n[bad\ndebug.*\n");
+    refreshEditorContext(context);
+    EXPECT_TRUE(isPrivateFile(context));
+
+    std::filesystem::remove(scratch.path() / "app" / ".gitignore");
+    std::filesystem::remove_all(scratch.path() / "app" / ".git");
+    refreshEditorContext(context);
+    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.repositoryUrl, "");
+    EXPECT_EQ(slot(workspace), "app");
+}
+
+TEST_F(EditorContextTest, LeavingTheWorkspaceMakesTheNextFilePublic)
+{
+    scratch.writeFile("app/.gitignore", "*\n");
+    show(scratch.makeDirectory("app"), L"a.txt", L".txt");
+    refreshEditorContext(context);
+    EXPECT_TRUE(isPrivateFile(context));
+
+    show(scratch.makeDirectory("elsewhere"), L"a.txt", L".txt");
+    refreshEditorContext(context);
+    EXPECT_FALSE(isPrivateFile(context));
+}
+
+TEST_F(EditorContextTest, OffTheHostThreadBothRefuseBeforeChangingAnything)
+{
+    scratch.writeFile("app/.gitignore", "*\n");
+    show(scratch.makeDirectory("app"), L"a.txt", L".txt");
+    refreshEditorContext(context);
+    show(scratch.makeDirectory("other"), L"b.txt", L".txt");
+
+    EXPECT_THROW(testing::runOnOtherThread([&] { refreshEditorContext(context); }), std::runtime_error);
+    EXPECT_EQ(context.fileName, "a.txt");
+    EXPECT_THROW(testing::runOnOtherThread([&] { isPrivateFile(context); }), std::runtime_error);
+}
+
+TEST_F(EditorContextTest, LookupLanguageImageAsksTheHostOnlyForAnExtension)
+{
+    host.state().languageType = 22;
+    EXPECT_EQ(lookupLanguageImage(""), (LanguageImage{"TEXT", "favicon"}));
+    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
+
+    EXPECT_EQ(lookupLanguageImage(".md"), (LanguageImage{"PYTHON", "python"}));
+    host.state().languageType = 15;
+    EXPECT_EQ(lookupLanguageImage(".md"), (LanguageImage{"MARKDOWN", "markdown"}));
+    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 2);
+
+    EXPECT_THROW(testing::runOnOtherThread([] { lookupLanguageImage(".py"); }), std::runtime_error);
+}
+
+} // namespace
+} // namespace quillcast
