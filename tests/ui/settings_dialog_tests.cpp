@@ -1,0 +1,850 @@
+// The settings dialog, opened from its template and driven through its controls under Wine.
+#include "dialog_harness.h"
+#include "stand_in_discord.h"
+
+#include "build_config.h"
+#include "plugin/host.h"
+#include "plugin/unicode.h"
+#include "presence/presence_engine.h"
+#include "ui/resource_ids.h"
+#include "ui/settings_dialog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillcast::testing {
+namespace {
+
+const std::string invalidIdMessage = "The ID entered is invalid. The ID must be 17-19 digits";
+const std::string largeIdMessage = "The application ID is a very large number. Enter a valid ID";
+const std::string formatCharactersMessage = "Format can only contain ANSI and Extended ANSI characters";
+const std::string restartNotice = "For the new application ID to work, you must close and reopen Notepad++";
+const std::string resetQuestion = "Are you sure to reset the configuration to its original state?";
+
+constexpr std::int64_t customClientId = 111111111111111111;
+
+const std::array<int, 7> switchIds{
+    IDC_ENABLE,       IDC_HIDE_STATE,      IDC_LANG_IMAGE,      IDC_BUTTON_REPOSITORY,
+    IDC_HIDE_DETAILS, IDC_HIDE_IF_PRIVATE, IDC_HIDE_IDLE_STATUS};
+
+bool& switchField(PluginConfig& config, int id)
+{
+    switch (id) {
+    case IDC_ENABLE:
+        return config.enable;
+    case IDC_HIDE_STATE:
+        return config.hideState;
+    case IDC_LANG_IMAGE:
+        return config.langImage;
+    case IDC_BUTTON_REPOSITORY:
+        return config.buttonRepository;
+    case IDC_HIDE_DETAILS:
+        return config.hideDetails;
+    case IDC_HIDE_IF_PRIVATE:
+        return config.hideIfPrivate;
+    default:
+        return config.hideIdleStatus;
+    }
+}
+
+char (&formatField(PluginConfig& config, int id))[configTextSize]
+{
+    if (id == IDC_DETAILS_FORMAT)
+        return config.detailsFormat;
+    if (id == IDC_STATE_FORMAT)
+        return config.stateFormat;
+    return config.largeTextFormat;
+}
+
+std::string fieldText(const char (&field)[configTextSize])
+{
+    return std::string(field, strnlen(field, configTextSize));
+}
+
+// A configuration unlike the defaults in every field that has a control.
+PluginConfig customConfig()
+{
+    PluginConfig config = defaultsWithPresenceOff();
+    config.clientId = customClientId;
+    config.hideState = true;
+    config.langImage = false;
+    config.buttonRepository = true;
+    config.hideIfPrivate = true;
+    config.hideIdleStatus = true;
+    setField(config.detailsFormat, "Caf\xC3\xA9 %(file)");
+    setField(config.stateFormat, "Line %(line) of %(line_count)");
+    setField(config.largeTextFormat, "A %(lang) file");
+    config.refreshTime = 20000;
+    config.idleTime = 45;
+    config.elapsedTime = false;
+    return config;
+}
+
+bool workersRunning()
+{
+    return presenceEngine.refreshWorker != nullptr && presenceEngine.idleWorker != nullptr;
+}
+
+bool workersStopped()
+{
+    return presenceEngine.refreshWorker == nullptr && presenceEngine.idleWorker == nullptr;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+class SettingsDialog : public SettingsDialogTest {
+protected:
+    void expectOneBox(const std::string& text, const std::string& caption, MessageBoxIcon icon, HWND owner)
+    {
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        const ShownMessageBox& box = boxes_.shown()[0];
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_EQ(box.icon, icon);
+        EXPECT_EQ(box.owner, owner);
+    }
+
+    void expectNothingStored(const PluginConfig& before)
+    {
+        EXPECT_TRUE(sameSettings(currentConfig(), before));
+        EXPECT_FALSE(std::filesystem::exists(configFile()));
+    }
+};
+
+TEST_F(SettingsDialog, OpeningShowsEverySettingInItsControl)
+{
+    const PluginConfig config = customConfig();
+    setCurrentConfig(config);
+    PluginConfig shown = config;
+
+    const INT_PTR result = runDialog([&](DialogDriver& dialog) {
+        EXPECT_EQ(dialog.text(IDC_CLIENT_ID), L"111111111111111111");
+        for (int id : switchIds)
+            EXPECT_EQ(dialog.checked(id), switchField(shown, id)) << "check box " << id;
+        EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Caf\u00E9 %(file)");
+        EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Line %(line) of %(line_count)");
+        EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"A %(lang) file");
+        EXPECT_EQ(GetFocus(), dialog.control(IDCANCEL));
+
+        // Twenty digits typed into the box: the twentieth is refused.
+        dialog.setText(IDC_CLIENT_ID, L"");
+        for (int i = 0; i < 20; ++i)
+            SendMessageW(dialog.control(IDC_CLIENT_ID), WM_CHAR, L'7', 0);
+        EXPECT_EQ(dialog.text(IDC_CLIENT_ID), std::wstring(19, L'7'));
+
+        dialog.press(IDCANCEL);
+    });
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+    expectNothingStored(config);
+}
+
+TEST_F(SettingsDialog, VariablesListHoldsTheElevenNamesOnceWithTheFirstSelected)
+{
+    runDialog([&](DialogDriver& dialog) {
+        HWND list = dialog.control(IDC_VARIABLES);
+        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 11);
+        std::vector<std::wstring> names;
+        for (int i = 0; i < 11; ++i) {
+            wchar_t name[64] = {};
+            SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+            names.emplace_back(name);
+        }
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+        std::vector<std::wstring> expected{L"%(file)",       L"%(line)",      L"%(column)",   L"%(size)",
+                                           L"%(line_count)", L"%(extension)", L"%(lang)",     L"%(Lang)",
+                                           L"%(LANG)",       L"%(position)",  L"%(workspace)"};
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        dialog.press(IDCANCEL);
+    });
+}
+
+struct TooltipSearch {
+    HWND dialog;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectTooltip(HWND window, LPARAM lParam)
+{
+    auto& search = *reinterpret_cast<TooltipSearch*>(lParam);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == search.dialog)
+        search.found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> tooltipsOf(HWND dialog)
+{
+    TooltipSearch search{dialog, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &collectTooltip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring resourceString(UINT id)
+{
+    wchar_t text[512] = {};
+    LoadStringW(GetModuleHandleW(nullptr), id, text, 512);
+    return text;
+}
+
+TEST_F(SettingsDialog, FifteenTooltipsEachWithItsString)
+{
+    struct Pair {
+        int control;
+        UINT string;
+    };
+    const Pair pairs[] = {{1003, 102}, {1007, 101}, {1008, 103}, {1010, 105}, {1012, 104},
+                          {1009, 108}, {1014, 109}, {1013, 110}, {1015, 111}, {1016, 112},
+                          {1017, 115}, {1018, 116}, {1019, 107}, {1020, 117}, {1011, 118}};
+    runDialog([&](DialogDriver& dialog) {
+        const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
+        ASSERT_EQ(tooltips.size(), 1u);
+        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), 15);
+        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETMAXTIPWIDTH, 0, 0), 340);
+        for (const Pair& pair : pairs) {
+            wchar_t text[512] = {};
+            TOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.hwnd = dialog.dialog();
+            tool.uId = reinterpret_cast<UINT_PTR>(dialog.control(pair.control));
+            tool.lpszText = text;
+            SendMessageW(tooltips[0], TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_EQ(std::wstring(text), resourceString(pair.string)) << "tooltip of " << pair.control;
+        }
+        dialog.press(IDCANCEL);
+    });
+}
+
+struct IdCase {
+    const char* name;
+    std::wstring typed;
+    std::optional<std::int64_t> stored; // empty when refused
+    std::string error;
+};
+
+void PrintTo(const IdCase& idCase, std::ostream* out)
+{
+    *out << idCase.name;
+}
+
+class ApplicationIdBox : public SettingsDialog, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(ApplicationIdBox, AcceptStoresOrRefusesTheId)
+{
+    const IdCase& idCase = GetParam();
+    PluginConfig start = defaultsWithPresenceOff();
+    start.clientId = customClientId;
+    setCurrentConfig(start);
+
+    bool openAfterAccept = false;
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        dialog.setText(IDC_CLIENT_ID, idCase.typed);
+        dialog.press(IDOK);
+        openAfterAccept = dialog.isOpen();
+        if (openAfterAccept)
+            dialog.press(IDCANCEL);
+    });
+
+    if (idCase.stored) {
+        EXPECT_FALSE(openAfterAccept);
+        EXPECT_TRUE(boxes_.shown().empty());
+        EXPECT_EQ(currentConfig().clientId, *idCase.stored);
+        EXPECT_TRUE(std::filesystem::exists(configFile()));
+    } else {
+        EXPECT_TRUE(openAfterAccept);
+        expectOneBox(idCase.error, "Quillcast", MessageBoxIcon::error, dialogWindow);
+        expectNothingStored(start);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplicationIdBox,
+    ::testing::Values(
+        IdCase{"EmptyMeansBuiltIn", L"", quillcast::build::defaultClientId, ""},
+        IdCase{"SixteenDigits", L"1234567890123456", std::nullopt, invalidIdMessage},
+        IdCase{"OneDigit", L"5", std::nullopt, invalidIdMessage},
+        IdCase{"SeventeenDigits", L"12345678901234567", 12345678901234567, ""},
+        IdCase{"SmallestOfSeventeen", L"10000000000000000", 10000000000000000, ""},
+        IdCase{"LargestOfSixtyFourBits", L"9223372036854775807", 9223372036854775807, ""},
+        IdCase{"NineteenNines", L"9999999999999999999", std::nullopt, largeIdMessage},
+        IdCase{"SeventeenZeros", L"00000000000000000", std::nullopt, invalidIdMessage},
+        IdCase{"SeventeenCharactersWorthSeventeen", L"00000000000000017", std::nullopt, invalidIdMessage},
+        IdCase{"SeventeenCharactersBelowTheSmallest", L"09999999999999999", std::nullopt, invalidIdMessage},
+        IdCase{"BuiltInTyped", std::to_wstring(quillcast::build::defaultClientId),
+               quillcast::build::defaultClientId, ""}),
+    [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDialog, BuiltInIdIsShownAsAnEmptyBoxAndKeptByAcceptingIt)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.clientId = customClientId;
+    setCurrentConfig(start);
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setText(IDC_CLIENT_ID, std::to_wstring(quillcast::build::defaultClientId));
+        dialog.press(IDOK);
+    });
+    ASSERT_EQ(currentConfig().clientId, quillcast::build::defaultClientId);
+    std::filesystem::remove(configFile());
+
+    runDialog([&](DialogDriver& dialog) {
+        EXPECT_EQ(dialog.text(IDC_CLIENT_ID), L"");
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+    EXPECT_EQ(currentConfig().clientId, quillcast::build::defaultClientId);
+    EXPECT_FALSE(std::filesystem::exists(configFile()));
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+struct FormatCase {
+    const char* name;
+    int box;
+    std::wstring typed;
+    std::string stored;  // the field's UTF-8 text when accepted
+    std::string warning; // the warning when refused
+};
+
+void PrintTo(const FormatCase& formatCase, std::ostream* out)
+{
+    *out << formatCase.name;
+}
+
+class FormatBox : public SettingsDialog, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatBox, AcceptStoresOrRefusesTheFormat)
+{
+    const FormatCase& formatCase = GetParam();
+    PluginConfig start = defaultsWithPresenceOff();
+    setField(start.detailsFormat, "Start details");
+    setField(start.stateFormat, "Start state");
+    setField(start.largeTextFormat, "Start large text");
+    setCurrentConfig(start);
+
+    bool openAfterAccept = false;
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        dialog.setText(formatCase.box, formatCase.typed);
+        dialog.press(IDOK);
+        openAfterAccept = dialog.isOpen();
+        if (openAfterAccept)
+            dialog.press(IDCANCEL);
+    });
+
+    if (formatCase.warning.empty()) {
+        EXPECT_FALSE(openAfterAccept);
+        EXPECT_TRUE(boxes_.shown().empty());
+        PluginConfig expected = start;
+        setField(formatField(expected, formatCase.box), formatCase.stored);
+        PluginConfig stored = currentConfig();
+        EXPECT_EQ(fieldText(formatField(stored, formatCase.box)), formatCase.stored);
+        EXPECT_TRUE(sameSettings(stored, expected));
+        EXPECT_TRUE(std::filesystem::exists(configFile()));
+    } else {
+        EXPECT_TRUE(openAfterAccept);
+        expectOneBox(formatCase.warning, "", MessageBoxIcon::warning, dialogWindow);
+        expectNothingStored(start);
+    }
+}
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+const std::string detailsTooLong =
+    "The text box for details is too long: at most 127 bytes (accented letters take two)";
+const std::string stateTooLong =
+    "The text box for state is too long: at most 127 bytes (accented letters take two)";
+const std::string largeTextTooLong =
+    "The text box for large text is too long: at most 127 bytes (accented letters take two)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatBox,
+    ::testing::Values(
+        FormatCase{"DetailsOfSpaces", IDC_DETAILS_FORMAT, L"   ", "",
+                   "The text box for details cannot be empty"},
+        FormatCase{"StateOfWhiteSpace", IDC_STATE_FORMAT, L" \t \t ", "",
+                   "The text box for state cannot be empty"},
+        FormatCase{"LargeTextOfSpaces", IDC_LARGE_TEXT_FORMAT, L"  ", "",
+                   "The text box for large text cannot be empty"},
+        FormatCase{"EmptyDetailsGetsTheDefault", IDC_DETAILS_FORMAT, L"", "Editing: %(file)", ""},
+        FormatCase{"EmptyStateGetsTheDefault", IDC_STATE_FORMAT, L"", "Size: %(size)", ""},
+        FormatCase{"EmptyLargeTextGetsTheDefault", IDC_LARGE_TEXT_FORMAT, L"", "Editing a %(LANG) file", ""},
+        FormatCase{"SurroundingSpaceIsRemoved", IDC_STATE_FORMAT, L" \t %(line) \t %(column)  ",
+                   "%(line) \t %(column)", ""},
+        FormatCase{"AccentedLetterTakesTwoBytes", IDC_DETAILS_FORMAT, L"Caf\u00E9 %(file)",
+                   "Caf\xC3\xA9 %(file)", ""},
+        FormatCase{"EuroSignIsRefused", IDC_DETAILS_FORMAT, L"5 \u20AC %(file)", "", formatCharactersMessage},
+        FormatCase{"CharacterBeyondTheBasicPlaneIsRefused", IDC_LARGE_TEXT_FORMAT, L"\U0001F600", "",
+                   formatCharactersMessage},
+        FormatCase{"ExactlyOneHundredTwentySevenBytes", IDC_LARGE_TEXT_FORMAT,
+                   std::wstring(63, L'\u00E9') + L"a", repeated("\xC3\xA9", 63) + "a", ""},
+        FormatCase{"AccentedLettersBeyondTheLimit", IDC_DETAILS_FORMAT, std::wstring(64, L'\u00E9'), "",
+                   detailsTooLong},
+        FormatCase{"PlainLettersBeyondTheLimit", IDC_STATE_FORMAT, std::wstring(128, L'x'), "", stateTooLong},
+        FormatCase{"LongOnlyBeforeTrimming", IDC_LARGE_TEXT_FORMAT, L"  " + std::wstring(127, L'x') + L"  ",
+                   std::string(127, 'x'), ""},
+        FormatCase{"LargeTextBeyondTheLimit", IDC_LARGE_TEXT_FORMAT, std::wstring(200, L'y'), "",
+                   largeTextTooLong}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDialog, EachAcceptShowsOnlyTheFirstFailure)
+{
+    const PluginConfig start = defaultsWithPresenceOff();
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setText(IDC_CLIENT_ID, L"123");
+        dialog.setText(IDC_DETAILS_FORMAT, L"   ");
+        dialog.setText(IDC_STATE_FORMAT, L"\u20AC");
+        dialog.press(IDOK);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, invalidIdMessage);
+
+        dialog.setText(IDC_CLIENT_ID, L"");
+        dialog.press(IDOK);
+        ASSERT_EQ(boxes_.shown().size(), 2u);
+        EXPECT_EQ(boxes_.shown()[1].text, "The text box for details cannot be empty");
+
+        dialog.setText(IDC_DETAILS_FORMAT, L"%(file)");
+        dialog.press(IDOK);
+        ASSERT_EQ(boxes_.shown().size(), 3u);
+        EXPECT_EQ(boxes_.shown()[2].text, formatCharactersMessage);
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press(IDCANCEL);
+    });
+    expectNothingStored(start);
+}
+
+TEST_F(SettingsDialog, FormatFromTheFileBeyondLatinOneIsShownButRefusedUntilRemoved)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    setField(start.detailsFormat, "\xE2\x86\x92 %(file)"); // an arrow, U+2192
+    setCurrentConfig(start);
+
+    runDialog([&](DialogDriver& dialog) {
+        EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"\u2192 %(file)");
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].text, formatCharactersMessage);
+        EXPECT_TRUE(sameSettings(currentConfig(), start));
+
+        dialog.setText(IDC_DETAILS_FORMAT, L"> %(file)");
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    const PluginConfig stored = currentConfig();
+    EXPECT_TRUE(stored.hideState);
+    EXPECT_EQ(fieldText(stored.detailsFormat), "> %(file)");
+}
+
+TEST_F(SettingsDialog, AcceptWithoutChangesWritesNothingAndLeavesThePresenceAlone)
+{
+    // Presence on but no workers yet: an Accept that went on would start them.
+    PluginConfig start = customConfig();
+    start.enable = true;
+    setCurrentConfig(start);
+    host_.clearMessages();
+
+    const INT_PTR result = runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(boxes_.shown().empty());
+    expectNothingStored(start);
+    EXPECT_TRUE(workersStopped());
+    EXPECT_EQ(host_.totalMessageCount(), 0);
+}
+
+TEST_F(SettingsDialog, ResetThenCancelChangesNothing)
+{
+    const PluginConfig start = customConfig();
+    setCurrentConfig(start);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDC_RESET);
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        const ShownMessageBox& question = boxes_.shown()[0];
+        EXPECT_EQ(question.text, resetQuestion);
+        EXPECT_EQ(question.caption, "");
+        EXPECT_EQ(question.icon, MessageBoxIcon::information);
+        EXPECT_EQ(question.owner, dialog.dialog());
+        std::vector<int> buttons = question.buttons;
+        std::sort(buttons.begin(), buttons.end());
+        EXPECT_EQ(buttons, (std::vector<int>{IDOK, IDCANCEL}));
+
+        PluginConfig defaults{};
+        setDefaultConfig(defaults);
+        EXPECT_EQ(dialog.text(IDC_CLIENT_ID), L"");
+        for (int id : switchIds)
+            EXPECT_EQ(dialog.checked(id), switchField(defaults, id)) << "check box " << id;
+        EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Editing: %(file)");
+        EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
+        EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"Editing a %(LANG) file");
+        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 11);
+        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCURSEL, 0, 0), 0);
+        const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
+        ASSERT_EQ(tooltips.size(), 1u);
+        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), 15);
+        EXPECT_EQ(GetFocus(), dialog.control(IDCANCEL));
+        EXPECT_TRUE(sameSettings(currentConfig(), start));
+
+        dialog.press(IDCANCEL);
+    });
+
+    expectNothingStored(start);
+}
+
+TEST_F(SettingsDialog, ResetDeclinedKeepsTheControls)
+{
+    setCurrentConfig(customConfig());
+    boxes_.setAnswer(IDCANCEL);
+    runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDC_RESET);
+        EXPECT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(dialog.text(IDC_CLIENT_ID), L"111111111111111111");
+        EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Caf\u00E9 %(file)");
+        EXPECT_TRUE(dialog.checked(IDC_HIDE_STATE));
+        dialog.press(IDCANCEL);
+    });
+}
+
+TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings)
+{
+    const PluginConfig start = customConfig();
+    setCurrentConfig(start);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDC_RESET);
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    PluginConfig expected{};
+    setDefaultConfig(expected);
+    expected.refreshTime = start.refreshTime;
+    expected.idleTime = start.idleTime;
+    expected.elapsedTime = start.elapsedTime;
+    EXPECT_TRUE(sameSettings(currentConfig(), expected));
+    EXPECT_TRUE(std::filesystem::exists(configFile()));
+    // The defaults switch the presence on under the built-in ID: a new ID, so the notice.
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[1].text, restartNotice);
+    EXPECT_TRUE(workersRunning());
+}
+
+TEST_F(SettingsDialog, NewIdWithThePresenceOnShowsTheRestartNoticeThenRecomposes)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.enable = true;
+    setCurrentConfig(start);
+    presenceEngine.startWorkers();
+    ASSERT_TRUE(workersRunning());
+    host_.clearMessages();
+
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        dialog.setText(IDC_CLIENT_ID, L"22222222222222222");
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const ShownMessageBox& notice = boxes_.shown()[0];
+    EXPECT_EQ(notice.text, restartNotice);
+    EXPECT_EQ(notice.caption, "Error"); // the system's title for a box given none
+    EXPECT_EQ(notice.icon, MessageBoxIcon::none);
+    EXPECT_EQ(notice.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(notice.owner, dialogWindow);
+    EXPECT_EQ(currentConfig().clientId, 22222222222222222);
+    EXPECT_TRUE(workersRunning());
+    EXPECT_GT(host_.messageCount(msg::getFileName), 0); // the presence was recomposed
+    EXPECT_NE(readFile(configFile()).find("clientId: 22222222222222222"), std::string::npos);
+}
+
+TEST_F(SettingsDialog, ChangedFormatWithThePresenceOnRecomposesWithoutNotice)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.enable = true;
+    setCurrentConfig(start);
+    presenceEngine.startWorkers();
+    host_.clearMessages();
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setText(IDC_STATE_FORMAT, L"Line %(line)");
+        dialog.press(IDOK);
+    });
+
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(fieldText(currentConfig().stateFormat), "Line %(line)");
+    EXPECT_TRUE(std::filesystem::exists(configFile()));
+    EXPECT_TRUE(workersRunning());
+    EXPECT_GT(host_.messageCount(msg::getFileName), 0);
+}
+
+TEST_F(SettingsDialog, SwitchingThePresenceOnStartsTheWorkers)
+{
+    ASSERT_TRUE(workersStopped());
+    host_.clearMessages();
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_ENABLE, true);
+        dialog.press(IDOK);
+    });
+
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_TRUE(currentConfig().enable);
+    EXPECT_TRUE(workersRunning());
+    EXPECT_GT(host_.messageCount(msg::getFileName), 0);
+}
+
+TEST_F(SettingsDialog, NewIdWithThePresenceSwitchedOffShowsNoNoticeAndStops)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.enable = true;
+    setCurrentConfig(start);
+    presenceEngine.startWorkers();
+    ASSERT_TRUE(workersRunning());
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setText(IDC_CLIENT_ID, L"22222222222222222");
+        dialog.setChecked(IDC_ENABLE, false);
+        dialog.press(IDOK);
+    });
+
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(currentConfig().clientId, 22222222222222222);
+    EXPECT_FALSE(currentConfig().enable);
+    EXPECT_TRUE(workersStopped());
+}
+
+bool isClearCommand(const std::string& payload)
+{
+    const nlohmann::json command = nlohmann::json::parse(payload, nullptr, false);
+    return command.is_object() && command.value("cmd", "") == "SET_ACTIVITY" && command.contains("args") &&
+           command["args"].contains("activity") && command["args"]["activity"].is_null();
+}
+
+TEST_F(SettingsDialog, SwitchingThePresenceOffClearsTheActivityAndClosesThePipe)
+{
+    StandInDiscord discord(0);
+    PluginConfig start = defaultsWithPresenceOff();
+    start.enable = true;
+    setCurrentConfig(start);
+    presenceEngine.startWorkers();
+    ASSERT_TRUE(discord.waitForHandshakes(1));
+    ASSERT_TRUE(discord.waitForFrames(2)); // the handshake and the first publication
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_ENABLE, false);
+        dialog.press(IDOK);
+    });
+
+    EXPECT_TRUE(workersStopped());
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
+    const std::vector<ReceivedFrame> frames = discord.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(isClearCommand(frames.back().payload)) << frames.back().payload;
+    EXPECT_NE(readFile(configFile()).find("enable: false"), std::string::npos);
+}
+
+TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPlace)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.enable = true;
+    setCurrentConfig(start);
+    presenceEngine.startWorkers();
+    // A directory where the file should be: it cannot be opened for writing.
+    std::filesystem::create_directory(configFile());
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_ENABLE, false);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        ASSERT_EQ(boxes_.shown().size(), 1u);
+        EXPECT_EQ(boxes_.shown()[0].caption, "Quillcast");
+        EXPECT_EQ(boxes_.shown()[0].icon, MessageBoxIcon::error);
+        EXPECT_EQ(boxes_.shown()[0].text.rfind("Error writing to the configuration file. ", 0), 0u)
+            << boxes_.shown()[0].text;
+        EXPECT_FALSE(currentConfig().enable);
+        EXPECT_TRUE(workersRunning());
+
+        // The settings are already in place, so a second Accept finds nothing changed.
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(workersRunning());
+    EXPECT_TRUE(std::filesystem::is_directory(configFile()));
+}
+
+// Refuses to create tooltip windows on this thread while it exists.
+class TooltipRefusal {
+public:
+    TooltipRefusal() : hook_(SetWindowsHookExW(WH_CBT, &refuse, nullptr, GetCurrentThreadId())) {}
+    ~TooltipRefusal() { UnhookWindowsHookEx(hook_); }
+    TooltipRefusal(const TooltipRefusal&) = delete;
+    TooltipRefusal& operator=(const TooltipRefusal&) = delete;
+
+private:
+    static LRESULT CALLBACK refuse(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND) {
+            wchar_t name[64] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+            if (std::wstring(name) == TOOLTIPS_CLASSW)
+                return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK hook_;
+};
+
+TEST_F(SettingsDialog, DialogWithoutTooltipsEndsWithResultZero)
+{
+    const PluginConfig start = customConfig();
+    setCurrentConfig(start);
+    bool scriptRan = false;
+    INT_PTR result = -1;
+    {
+        TooltipRefusal refusal;
+        result = runDialog([&](DialogDriver& dialog) {
+            scriptRan = true;
+            dialog.press(IDCANCEL);
+        });
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(scriptRan);
+    EXPECT_TRUE(boxes_.shown().empty());
+    expectNothingStored(start);
+}
+
+TEST_F(SettingsDialog, LinksCarryTheirAddresses)
+{
+    runDialog([&](DialogDriver& dialog) {
+        struct Link {
+            int id;
+            std::wstring url;
+        };
+        const Link links[] = {{IDC_CREATE_APPLICATION_LINK, quillcast::build::developerPortalUrl},
+                              {IDC_HELP_LINK, quillcast::build::settingsDocsUrl}};
+        for (const Link& link : links) {
+            LITEM item{};
+            item.mask = LIF_ITEMINDEX | LIF_URL;
+            item.iLink = 0;
+            EXPECT_TRUE(
+                SendMessageW(dialog.control(link.id), LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)));
+            EXPECT_EQ(std::wstring(item.szUrl), link.url);
+        }
+        dialog.press(IDCANCEL);
+    });
+}
+
+// A link's click opens its address with the shell; a script stands in for the browser.
+TEST_F(SettingsDialog, ClickedLinkOpensItsTarget)
+{
+    const std::filesystem::path marker = directory() / L"opened.txt";
+    const std::filesystem::path script = directory() / L"open.cmd";
+    {
+        std::ofstream file(script);
+        file << "@echo opened> \"" << toUtf8(marker.wstring()) << "\"\r\n";
+    }
+
+    struct Notification {
+        UINT_PTR id;
+        UINT code;
+        bool handled;
+    };
+    const Notification notifications[] = {
+        {IDC_HELP_LINK, NM_CLICK, true},
+        {IDC_CREATE_APPLICATION_LINK, NM_RETURN, true},
+        {IDC_CLIENT_ID, NM_CLICK, false},
+        {IDC_HELP_LINK, NM_HOVER, false},
+    };
+    runDialog([&](DialogDriver& dialog) {
+        for (const Notification& notification : notifications) {
+            NMLINK link{};
+            link.hdr.hwndFrom = dialog.control(static_cast<int>(notification.id));
+            link.hdr.idFrom = notification.id;
+            link.hdr.code = notification.code;
+            wcsncpy(link.item.szUrl, script.wstring().c_str(), L_MAX_URL_LENGTH - 1);
+            std::filesystem::remove(marker);
+
+            const INT_PTR handled = settingsDialogProc(dialog.dialog(), WM_NOTIFY, notification.id,
+                                                       reinterpret_cast<LPARAM>(&link));
+            EXPECT_EQ(handled != FALSE, notification.handled) << notification.id << " " << notification.code;
+            if (notification.handled) {
+                bool opened = false;
+                for (int i = 0; i < 500 && !opened; ++i) {
+                    opened = std::filesystem::exists(marker);
+                    if (!opened)
+                        Sleep(20);
+                }
+                EXPECT_TRUE(opened) << "the link's target was not opened";
+            }
+        }
+        dialog.press(IDCANCEL);
+    });
+}
+
+TEST_F(SettingsDialog, LastErrorBoxShowsTheSystemTextOfTheThreadsError)
+{
+    SetLastError(0);
+    showLastErrorBox();
+    EXPECT_TRUE(boxes_.shown().empty());
+
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    showLastErrorBox();
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const ShownMessageBox& box = boxes_.shown()[0];
+    const std::string prefix = "An error has occurred in the plugin. Reason:\n\n";
+    EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << box.text;
+    EXPECT_GT(box.text.size(), prefix.size());
+    EXPECT_EQ(box.caption, "Quillcast");
+    EXPECT_EQ(box.icon, MessageBoxIcon::error);
+    EXPECT_EQ(box.owner, host_.mainWindow());
+}
+
+TEST_F(SettingsDialog, ErrorBoxWithoutOwnerBelongsToTheMainWindow)
+{
+    showErrorBox(L"Caf\u00E9", nullptr);
+    expectOneBox("Caf\xC3\xA9", "Quillcast", MessageBoxIcon::error, host_.mainWindow());
+}
+
+} // namespace
+} // namespace quillcast::testing
