@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -163,6 +164,54 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
     session.switchTo(mainCpp, langCpp, 1200);
     EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); },
                                         idle->frameIndex + 1));
+}
+
+// The open settings dialog, found from a thread timer while its modal loop runs.
+HWND openDialog = nullptr;
+HWND dialogOwner = nullptr;
+
+void CALLBACK closeSettingsDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t caption[32] = {};
+            GetWindowTextW(window, caption, 32);
+            if (std::wstring(caption) != L"Quillcast" || !GetDlgItem(window, 1003))
+                return TRUE;
+            openDialog = window;
+            dialogOwner = GetWindow(window, GW_OWNER);
+            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            return FALSE;
+        },
+        0);
+    if (openDialog)
+        KillTimer(nullptr, timer);
+}
+
+TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
+{
+    // The editor has the common controls ready before it loads plug-ins.
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_LINK_CLASS | ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    session.start();
+    int count = 0;
+    FuncItem* items = session.dll->getFuncsArray(&count);
+
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeSettingsDialog);
+    items[0].pFunc();
+    KillTimer(nullptr, timer);
+    ASSERT_NE(openDialog, nullptr) << "dialog 107 comes from the DLL's own resources";
+    EXPECT_EQ(dialogOwner, session.host.mainWindow());
+
+    items[3].pFunc();
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    const ShownMessageBox about = session.boxes.shown()[0];
+    EXPECT_EQ(about.caption, "Quillcast");
+    EXPECT_EQ(about.icon, MessageBoxIcon::information);
+    EXPECT_NE(about.text.find("Quillcast 2.1.711.1"), std::string::npos);
+    session.boxes.clear();
 }
 
 TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
