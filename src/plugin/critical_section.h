@@ -22,10 +22,7 @@ private:
 
 class [[nodiscard]] CriticalSectionGuard {
 public:
-    explicit CriticalSectionGuard(CriticalSection& section) noexcept : section_(section)
-    {
-        section_.lock();
-    }
+    explicit CriticalSectionGuard(CriticalSection& section) noexcept : section_(section) { section_.lock(); }
     ~CriticalSectionGuard() { section_.unlock(); }
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;

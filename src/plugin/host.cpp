@@ -25,7 +25,8 @@ std::wstring queryHostText(UINT message)
     size_t capacity = 260;
     for (;;) {
         std::vector<wchar_t> buffer(capacity, L'\0');
-        if (NppSendMessage(hostBinding.npp.nppHandle, message, capacity, reinterpret_cast<LPARAM>(buffer.data())) != 0) {
+        if (NppSendMessage(hostBinding.npp.nppHandle, message, capacity,
+                           reinterpret_cast<LPARAM>(buffer.data())) != 0) {
             buffer.back() = L'\0';
             return std::wstring(buffer.data());
         }
@@ -37,8 +38,14 @@ std::wstring queryHostText(UINT message)
 
 } // namespace
 
-std::string getHostPathText(UINT message) { return toUtf8(queryHostText(message)); }
+std::string getHostPathText(UINT message)
+{
+    return toUtf8(queryHostText(message));
+}
 
-std::wstring getConfigDirectory() { return queryHostText(msg::getPluginsConfigDir); }
+std::wstring getConfigDirectory()
+{
+    return queryHostText(msg::getPluginsConfigDir);
+}
 
 } // namespace quillcast

@@ -37,18 +37,18 @@ struct SCNotification {
 };
 
 namespace msg {
-inline constexpr UINT getCurrentScintilla = 2028;  // NPPM_GETCURRENTSCINTILLA
-inline constexpr UINT getCurrentLangType = 2029;   // NPPM_GETCURRENTLANGTYPE
-inline constexpr UINT getPluginsConfigDir = 2070;  // NPPM_GETPLUGINSCONFIGDIR
-inline constexpr UINT doOpen = 2101;               // NPPM_DOOPEN
-inline constexpr UINT getCurrentDirectory = 4026;  // NPPM_GETCURRENTDIRECTORY
-inline constexpr UINT getFileName = 4027;          // NPPM_GETFILENAME
-inline constexpr UINT getExtPart = 4029;           // NPPM_GETEXTPART
-inline constexpr UINT getCurrentLine = 4032;       // NPPM_GETCURRENTLINE
-inline constexpr UINT getCurrentColumn = 4033;     // NPPM_GETCURRENTCOLUMN
-inline constexpr UINT sciGetLength = 2006;         // SCI_GETLENGTH
-inline constexpr UINT sciGetCurrentPos = 2008;     // SCI_GETCURRENTPOS
-inline constexpr UINT sciGetLineCount = 2154;      // SCI_GETLINECOUNT
+inline constexpr UINT getCurrentScintilla = 2028; // NPPM_GETCURRENTSCINTILLA
+inline constexpr UINT getCurrentLangType = 2029;  // NPPM_GETCURRENTLANGTYPE
+inline constexpr UINT getPluginsConfigDir = 2070; // NPPM_GETPLUGINSCONFIGDIR
+inline constexpr UINT doOpen = 2101;              // NPPM_DOOPEN
+inline constexpr UINT getCurrentDirectory = 4026; // NPPM_GETCURRENTDIRECTORY
+inline constexpr UINT getFileName = 4027;         // NPPM_GETFILENAME
+inline constexpr UINT getExtPart = 4029;          // NPPM_GETEXTPART
+inline constexpr UINT getCurrentLine = 4032;      // NPPM_GETCURRENTLINE
+inline constexpr UINT getCurrentColumn = 4033;    // NPPM_GETCURRENTCOLUMN
+inline constexpr UINT sciGetLength = 2006;        // SCI_GETLENGTH
+inline constexpr UINT sciGetCurrentPos = 2008;    // SCI_GETCURRENTPOS
+inline constexpr UINT sciGetLineCount = 2154;     // SCI_GETLINECOUNT
 } // namespace msg
 
 namespace notify {

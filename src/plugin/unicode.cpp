@@ -31,12 +31,24 @@ std::string toUtf8(std::wstring_view wide)
     return utf8;
 }
 
-std::wstring toWide(std::string_view utf8) { return multiByteToWide(CP_UTF8, utf8); }
+std::wstring toWide(std::string_view utf8)
+{
+    return multiByteToWide(CP_UTF8, utf8);
+}
 
-std::string ansiToUtf8(std::string_view ansi) { return toUtf8(multiByteToWide(CP_ACP, ansi)); }
+std::string ansiToUtf8(std::string_view ansi)
+{
+    return toUtf8(multiByteToWide(CP_ACP, ansi));
+}
 
-std::filesystem::path pathFromUtf8(std::string_view utf8) { return std::filesystem::path(toWide(utf8)); }
+std::filesystem::path pathFromUtf8(std::string_view utf8)
+{
+    return std::filesystem::path(toWide(utf8));
+}
 
-std::string pathToUtf8(const std::filesystem::path& path) { return toUtf8(path.native()); }
+std::string pathToUtf8(const std::filesystem::path& path)
+{
+    return toUtf8(path.native());
+}
 
 } // namespace quillcast
