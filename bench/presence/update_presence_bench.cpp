@@ -5,9 +5,9 @@
 
 #include "config/plugin_config.h"
 #include "plugin/host.h"
+#include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
-#include "temporary_directory.h"
 
 #include <windows.h>
 
@@ -95,7 +95,7 @@ void replay(const std::vector<ReceivedMessage>& messages, StandInHost& host)
 int run(int iterations)
 {
     StandInHost host;
-    testing::TemporaryDirectory directory;
+    testing::ScratchDirectory directory;
     directory.writeFile("workspace/.git/config",
                         "[remote \"origin\"]\n\turl = git@example.com:team/workspace.git\n");
     directory.writeFile("workspace/.gitignore", gitignoreOf200Lines());

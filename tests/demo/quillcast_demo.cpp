@@ -4,7 +4,6 @@
 #include "plugin/unix_time.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 // Walks a small sample workspace with the real Quillcast.dll and prints, after each step,
@@ -17,13 +16,6 @@ using nlohmann::json;
 constexpr int langCpp = 3;
 constexpr int langUserDefined = 15;
 constexpr int langText = 0;
-
-std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 std::string text(const json& activity, const char* member)
 {
@@ -72,16 +64,13 @@ void printProfile(const json& activity)
 int runDemo()
 {
     PluginSession session;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const auto workspace =
-        std::filesystem::path(temp) / (L"quillcast-demo-" + std::to_wstring(GetTickCount64())) / L"engine";
-    writeFile(workspace / L".git" / L"config",
-              "[remote \"origin\"]\n\turl = git@github.com:example/engine.git\n");
-    writeFile(workspace / L".gitignore", "*.log\nbuild/\n");
-    const auto mainCpp = writeFile(workspace / L"src" / L"main.cpp", std::string(1200, 'x'));
-    const auto readme = writeFile(workspace / L"README.md", std::string(300, 'x'));
-    const auto debugLog = writeFile(workspace / L"debug.log", "private notes\n");
+    const ScratchDirectory& files = session.scratch;
+    const auto workspace = files.makeDirectory("engine");
+    files.writeFile("engine/.git/config", "[remote \"origin\"]\n\turl = git@github.com:example/engine.git\n");
+    files.writeFile("engine/.gitignore", "*.log\nbuild/\n");
+    const auto mainCpp = files.writeFile("engine/src/main.cpp", std::string(1200, 'x'));
+    const auto readme = files.writeFile("engine/README.md", std::string(300, 'x'));
+    const auto debugLog = files.writeFile("engine/debug.log", "private notes\n");
     const std::string settings = "stateFormat: \"Line %(line) of %(line_count), %(size)\"\n"
                                  "buttonRepository: true\nhideIfPrivate: true\nidleTime: 3\n";
     session.writeConfig(settings);
@@ -144,9 +133,6 @@ int runDemo()
         "7. Notepad++ closes", [&] { session.shutdown(); }, "");
     session.dll.reset();
 
-    std::error_code ignored;
-    std::filesystem::remove_all(workspace.parent_path(), ignored);
-    std::filesystem::remove_all(session.configDirectory().parent_path().parent_path(), ignored);
     if (failures == 0)
         std::printf("Done: every step reached the stand-in Discord as a SET_ACTIVITY command.\n");
     return failures == 0 ? 0 : 1;

@@ -2,9 +2,9 @@
 
 #include "config/plugin_config.h"
 #include "plugin/unix_time.h"
+#include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
-#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,7 +91,7 @@ protected:
         ASSERT_EQ(discord.handshakeCount(), 1u);
     }
 
-    testing::TemporaryDirectory directory;
+    testing::ScratchDirectory directory;
     StandInHost host;
     PresenceEngine engine;
 };

@@ -63,20 +63,6 @@ void CALLBACK runScript(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-std::filesystem::path makeScratchDirectory()
-{
-    static std::atomic<int> counter{0};
-    wchar_t temp[MAX_PATH + 1] = {};
-    if (GetTempPathW(MAX_PATH + 1, temp) == 0)
-        throw std::runtime_error("no temporary directory");
-    const std::filesystem::path directory =
-        std::filesystem::path(temp) /
-        (L"quillcast-ui-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    return directory;
-}
-
 } // namespace
 
 std::wstring DialogDriver::text(int id) const
@@ -102,8 +88,7 @@ void SettingsDialogTest::SetUpTestSuite()
 
 void SettingsDialogTest::SetUp()
 {
-    directory_ = makeScratchDirectory();
-    host_.state().configDirectory = directory_.wstring();
+    host_.state().configDirectory = directory_.path().wstring();
     previousModule_ = hostBinding.module;
     hostBinding.module = GetModuleHandleW(nullptr);
     setCurrentConfig(defaultsWithPresenceOff());
@@ -113,8 +98,6 @@ void SettingsDialogTest::TearDown()
 {
     presenceEngine.stopPresence();
     hostBinding.module = previousModule_;
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 INT_PTR SettingsDialogTest::runDialog(const DialogScript& script)

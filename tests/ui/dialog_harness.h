@@ -2,6 +2,7 @@
 
 #include "config/plugin_config.h"
 #include "message_box_watcher.h"
+#include "scratch_directory.h"
 #include "stand_in_host.h"
 
 #include <gtest/gtest.h>
@@ -59,14 +60,14 @@ protected:
     static void setCurrentConfig(const PluginConfig& config);
     static PluginConfig currentConfig();
 
-    [[nodiscard]] std::filesystem::path configFile() const { return directory_ / L"Quillcast.yaml"; }
-    [[nodiscard]] const std::filesystem::path& directory() const { return directory_; }
+    [[nodiscard]] std::filesystem::path configFile() const { return directory_.path() / L"Quillcast.yaml"; }
+    [[nodiscard]] const std::filesystem::path& directory() const { return directory_.path(); }
 
     StandInHost host_;
     MessageBoxWatcher boxes_;
 
 private:
-    std::filesystem::path directory_;
+    ScratchDirectory directory_;
     HINSTANCE previousModule_ = nullptr;
 };
 

@@ -7,22 +7,9 @@
 #include <thread>
 
 namespace quillcast::testing {
-namespace {
-
-std::filesystem::path freshConfigDirectory()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const auto unique = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
-    return std::filesystem::path(temp) / (L"quillcast-npp-" + unique) / L"plugins" / L"Config";
-}
-
-} // namespace
-
 PluginSession::PluginSession()
 {
-    // A fresh editor names its configuration directory before it exists.
-    host.state().configDirectory = freshConfigDirectory().wstring();
+    host.state().configDirectory = (scratch.path() / L"plugins" / L"Config").wstring();
 }
 
 void PluginSession::writeConfig(const std::string& yaml) const

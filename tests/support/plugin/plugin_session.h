@@ -2,6 +2,7 @@
 
 #include "message_box_watcher.h"
 #include "plugin_dll.h"
+#include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
 
@@ -28,6 +29,8 @@ class PluginSession {
 public:
     PluginSession();
 
+    // Holds the editor's configuration directory, which a fresh editor names before it exists.
+    ScratchDirectory scratch;
     StandInHost host{StandInHost::Binding::none};
     StandInDiscord discord{0};
     MessageBoxWatcher boxes;
