@@ -88,7 +88,11 @@ DiscordIpcClient::DiscordIpcClient() : lastActivityTime(currentUnixTime()) {}
 
 DiscordIpcClient::~DiscordIpcClient()
 {
-    disconnect(ErrorSink{});
+    try {
+        disconnect(ErrorSink{});
+    } catch (const std::exception&) {
+        // At unload nobody is left to tell; disconnect has closed the pipe all the same.
+    }
 }
 
 std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
@@ -258,12 +262,19 @@ void DiscordIpcClient::disconnect(ErrorSink sink)
     CriticalSectionGuard guard(lock);
     if (!connected || !pipe.valid())
         return;
+    // Closed afterwards whatever the exchange does, a reply the parser throws on included.
+    struct CloseWhenDone {
+        DiscordIpcClient& client;
+        ~CloseWhenDone()
+        {
+            client.closePipe();
+            client.connected = false;
+        }
+    } closeWhenDone{*this};
     const std::string clear =
         "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"activity\":null},\"nonce\":\"" + makeNonce() + "\"}";
     transact(Frame, clear, std::move(sink));
-    closePipe();
-    connected = false;
 }
 
 std::string makeNonce()

@@ -45,6 +45,8 @@ void showPluginErrorOnce(const char* text)
         showPluginError(text);
 }
 
+using ErrorReport = void (*)(const char* text);
+
 void showPendingError()
 {
     if (!hasPendingError)
@@ -55,12 +57,19 @@ void showPendingError()
                     MB_ICONERROR | MB_SETFOREGROUND);
 }
 
-template <typename Command> void runCommand(Command command) noexcept
+// Runs work for the host and reports what it throws; nothing leaves towards the host.
+template <typename Command> void runCommand(Command command, ErrorReport report) noexcept
 {
     try {
-        command();
-    } catch (const std::exception& error) {
-        showPluginErrorOnce(error.what());
+        try {
+            command();
+        } catch (const std::exception& error) {
+            report(error.what());
+        } catch (...) {
+            report("An unexpected error has occurred in the plugin.");
+        }
+    } catch (...) {
+        // Reporting itself failed (memory exhausted): the editor keeps running without the box.
     }
 }
 
@@ -80,12 +89,13 @@ void pluginSetInfo(const NppData& data)
         showPluginError(error.what());
     }
 
-    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog); });
+    // A command the user chose reports every failure; notifications report each text once.
+    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog, showPluginError); });
     setMenuItem(1, L"", nullptr);
-    setMenuItem(2, L"Edit configuration file", [] { runCommand(editConfigurationFile); });
-    setMenuItem(3, L"About", [] { runCommand(showAboutBox); });
+    setMenuItem(2, L"Edit configuration file", [] { runCommand(editConfigurationFile, showPluginError); });
+    setMenuItem(3, L"About", [] { runCommand(showAboutBox, showPluginError); });
 
-    runCommand([] { presenceEngine.startWorkers(); });
+    runCommand([] { presenceEngine.startWorkers(); }, showPluginError);
 }
 
 FuncItem* pluginMenu()
@@ -95,22 +105,24 @@ FuncItem* pluginMenu()
 
 void pluginBeNotified(const SCNotification& notification)
 {
-    runCommand([&notification] {
-        showPendingError();
-        switch (notification.nmhdr.code) {
-        case notify::shutdown:
-            presenceEngine.stopPresence();
-            break;
-        case notify::bufferActivated:
-        case notify::langChanged:
-        case notify::fileRenamed:
-        case notify::updateUi:
-            presenceEngine.updatePresence();
-            break;
-        default:
-            break;
-        }
-    });
+    runCommand(
+        [&notification] {
+            showPendingError();
+            switch (notification.nmhdr.code) {
+            case notify::shutdown:
+                presenceEngine.stopPresence();
+                break;
+            case notify::bufferActivated:
+            case notify::langChanged:
+            case notify::fileRenamed:
+            case notify::updateUi:
+                presenceEngine.updatePresence();
+                break;
+            default:
+                break;
+            }
+        },
+        showPluginErrorOnce);
 }
 
 void openOptionsDialog()

@@ -4,7 +4,7 @@
 
 namespace quillcast {
 
-void postError(const std::string& text) noexcept
+void postError(std::string_view text) noexcept
 {
     try {
         std::lock_guard<std::mutex> guard(pendingErrorMutex);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // A failure a worker thread hands to the host thread, which shows it at the next notification.
 namespace quillcast {
@@ -12,7 +13,7 @@ extern std::atomic<bool> hasPendingError;
 extern std::mutex pendingErrorMutex;
 
 // Any thread; never throws. A newer text replaces one still waiting.
-void postError(const std::string& text) noexcept;
+void postError(std::string_view text) noexcept;
 
 // Host thread: moves the waiting text out (empty when there is none).
 std::string takePendingError();

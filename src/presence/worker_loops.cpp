@@ -126,7 +126,8 @@ int refreshLoop(PresenceEngine& owner, RunningFlag& running)
                 waitWhileRunning(owner.timings.connectRetryMs, running);
                 pauseBeforeConnect = false;
             }
-            if (!connectUntilStopped(owner, running))
+            // A stop that came during the connect attempt ends the worker before it publishes.
+            if (!connectUntilStopped(owner, running) || !running)
                 return 0;
             publish(owner, firstPublication);
             bool connected = true;

@@ -309,6 +309,11 @@ bool hasNestedQuantifier(std::string_view regexText)
                 return true;
             if (quantifiedInside && !groups.empty())
                 groups.back() = true;
+        } else if (c == '|') {
+            // Alternatives that can match the same text backtrack under a quantifier as
+            // nested quantifiers do: (a|a)+ is as slow as (a+)+.
+            if (!groups.empty())
+                groups.back() = true;
         } else if (isQuantifier(c)) {
             if (!groups.empty())
                 groups.back() = true;

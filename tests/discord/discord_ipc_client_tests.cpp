@@ -380,6 +380,18 @@ TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
     EXPECT_TRUE(sink.messages.empty());
 }
 
+// A number beyond double's range is valid JSON that the parser still throws on, and the
+// parser's other errors are not caught: the connection is closed all the same, so that the
+// destructor at unload has nothing left to send.
+TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead)
+{
+    ASSERT_TRUE(connectClient());
+    discord.script(Reply::raw(1, R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})"));
+    EXPECT_THROW(client.disconnect(sink.get()), std::exception);
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_FALSE(client.connected);
+}
+
 TEST_F(DiscordIpcClientTest, DisconnectLeavesAPipeOpenWhileNotConnected)
 {
     {

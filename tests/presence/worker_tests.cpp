@@ -402,6 +402,23 @@ TEST_F(WorkerTest, StopEndsAWorkerPausingBetweenAttempts)
     EXPECT_FALSE(engine->refreshWorker);
 }
 
+TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
+{
+    StandInDiscord discord;
+    discord.script(Reply::delayed(1000));
+    makeEngine(timings(forever, forever, forever));
+    setShared(editingActivity());
+    engine->startWorkers();
+    ASSERT_TRUE(discord.waitForHandshakes(1));
+    // The handshake's reply is still on its way: the stop waits for the attempt to end.
+    engine->stopPresence();
+    for (const auto& frame : discord.frames()) {
+        if (frame.opcode == Frame) {
+            EXPECT_EQ(activityOf(frame), nullptr) << "only the clear command follows the handshake";
+        }
+    }
+}
+
 TEST_F(WorkerTest, StoppingTwiceOrAnEmptyWorkerIsHarmless)
 {
     makeEngine(timings(forever, forever, forever));

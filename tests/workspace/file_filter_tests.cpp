@@ -32,13 +32,14 @@ TEST(PatternToRegex, SubstitutesTheThreeWildcardsAndNothingElse)
     EXPECT_THROW(patternToRegex("[abc"), std::regex_error);
 }
 
-TEST(HasNestedQuantifier, FindsQuantifiedGroupsThatHoldAQuantifier)
+TEST(HasNestedQuantifier, FindsQuantifiedGroupsThatHoldAQuantifierOrAlternatives)
 {
     const std::pair<const char*, bool> cases[] = {
         {"(.*)+x", true},    {"(a+)+$", true},     {"(a+)*", true},     {"(x{1,3}){2,}", true},
         {"((ab)+c)+", true}, {"((a+)b)+", true},   {"(a[^/]*)+", true}, {"(a+)", false},
-        {"(ab)+c", false},   {"(a|b)+", false},    {"a+b+", false},     {"[(]a+[)]+", false},
-        {"(a[+])+", false},  {"[^/]*.log", false}, {"(a+)b+", false},   {"", false},
+        {"(ab)+c", false},   {"(a|b)+", true},     {"(a|b)c", false},   {"a|b+", false},
+        {"a+b+", false},     {"[(]a+[)]+", false}, {"(a[+])+", false},  {"[^/]*.log", false},
+        {"(a+)b+", false},   {"", false},
     };
     for (const auto& [text, nested] : cases)
         EXPECT_EQ(hasNestedQuantifier(text), nested) << text;
@@ -223,7 +224,8 @@ TEST_F(FileFilterMatching, NestedQuantifiersAreMatchedAsPlainGlobs)
     const std::string sixtyAs(59, 'a');
     const std::string path = sixtyAs + "b";
     ASSERT_EQ(path.size(), 60u);
-    const char* const patterns[] = {"(**)+x", "(a+)+$", "(a*)+$", "((a+)b?)+$", "(a{1,2})+$", "(aa+){2,}$"};
+    const char* const patterns[] = {"(**)+x",     "(a+)+$",     "(a*)+$",  "((a+)b?)+$",
+                                    "(a{1,2})+$", "(aa+){2,}$", "(a|a)+$", "(a|aa)+$"};
     for (const char* pattern : patterns) {
         EXPECT_FALSE(matches(pattern, path)) << pattern;
         EXPECT_FALSE(matches(pattern, "src/" + sixtyAs + "/x")) << pattern;
