@@ -222,8 +222,12 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         // A half-filled dialog must not be accepted; a failed command leaves the dialog open,
         // and whatever Accept had stored by then stays stored.
         showFailure(dialog, error.what());
-        if (message == WM_INITDIALOG)
+        if (message == WM_INITDIALOG) {
+            // The failure has been shown; the system-error box the caller shows for a
+            // result of 0 must find no stale code to add a second, unrelated box.
+            SetLastError(ERROR_SUCCESS);
             EndDialog(dialog, 0);
+        }
         return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
     }
 }
