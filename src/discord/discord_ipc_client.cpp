@@ -39,9 +39,21 @@ std::uint32_t readLittleEndian(const unsigned char* bytes)
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-// Completes one overlapped operation that is pending, within the time limit.
-bool finishPending(HANDLE pipe, OVERLAPPED& overlapped, DWORD timeoutMs, DWORD& transferred)
+// One overlapped read or write with its own event, done within the time limit. start issues
+// the call (ReadFile or WriteFile) with the prepared record.
+template <typename Start> bool transferWithin(HANDLE pipe, DWORD timeoutMs, DWORD& transferred, Start start)
 {
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event)
+        return false;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    if (start(overlapped))
+        return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
+    if (GetLastError() != ERROR_IO_PENDING)
+        return false;
     if (WaitForSingleObject(overlapped.hEvent, timeoutMs) != WAIT_OBJECT_0) {
         CancelIo(pipe);
         // The cancelled operation may still complete; wait so the buffer outlives it.
@@ -102,40 +114,23 @@ std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
 
 bool DiscordIpcClient::writePipe(HANDLE pipe, const void* bytes, std::uint32_t count)
 {
-    if (pipe == INVALID_HANDLE_VALUE)
-        return false;
-    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event)
-        return false;
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event.get();
     DWORD written = 0;
-    if (WriteFile(pipe, bytes, count, nullptr, &overlapped))
-        return GetOverlappedResult(pipe, &overlapped, &written, FALSE) && written == count;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
-    return finishPending(pipe, overlapped, writeTimeoutMs, written) && written == count;
+    return transferWithin(
+               pipe, writeTimeoutMs, written,
+               [&](OVERLAPPED& overlapped) { return WriteFile(pipe, bytes, count, nullptr, &overlapped); }) &&
+           written == count;
 }
 
 bool DiscordIpcClient::readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead)
 {
     bytesRead = 0;
-    if (pipe == INVALID_HANDLE_VALUE)
-        return false;
-    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event)
-        return false;
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event.get();
     DWORD got = 0;
-    bool done = false;
-    if (ReadFile(pipe, buffer, size, nullptr, &overlapped))
-        done = GetOverlappedResult(pipe, &overlapped, &got, FALSE) != FALSE;
-    else if (GetLastError() == ERROR_IO_PENDING)
-        done = finishPending(pipe, overlapped, readTimeoutMs, got);
-    if (done)
-        bytesRead = got;
-    return done;
+    if (!transferWithin(pipe, readTimeoutMs, got, [&](OVERLAPPED& overlapped) {
+            return ReadFile(pipe, buffer, size, nullptr, &overlapped);
+        }))
+        return false;
+    bytesRead = got;
+    return true;
 }
 
 bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink)
