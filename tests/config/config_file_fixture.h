@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scratch_directory.h"
 #include "stand_in_host.h"
 
 #include "config/plugin_config.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace quillcast::testing {
@@ -26,14 +26,7 @@ class ConfigFileTest : public ::testing::Test {
 public:
     ConfigFileTest()
     {
-        static int counter = 0;
-        wchar_t temp[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, temp);
-        root_ = std::filesystem::path(temp) / (L"quillcast-config-" + std::to_wstring(GetCurrentProcessId()) +
-                                               L"-" + std::to_wstring(counter++));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-        configDirectory_ = root_ / L"editor" / L"plugins" / L"Config";
+        configDirectory_ = scratch_.path() / L"editor" / L"plugins" / L"Config";
         host_.state().configDirectory = configDirectory_.native();
         const CriticalSectionGuard guard(configLock);
         savedConfig_ = pluginConfig;
@@ -41,15 +34,11 @@ public:
 
     ~ConfigFileTest() override
     {
-        {
-            const CriticalSectionGuard guard(configLock);
-            pluginConfig = savedConfig_;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        const CriticalSectionGuard guard(configLock);
+        pluginConfig = savedConfig_;
     }
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return scratch_.path(); }
     const std::filesystem::path& configDirectory() const { return configDirectory_; }
     std::filesystem::path configFile() const { return configDirectory_ / L"Quillcast.yaml"; }
 
@@ -112,7 +101,7 @@ public:
     StandInHost host_;
 
 private:
-    std::filesystem::path root_;
+    ScratchDirectory scratch_;
     std::filesystem::path configDirectory_;
     PluginConfig savedConfig_{};
 };
