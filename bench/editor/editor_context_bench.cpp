@@ -3,7 +3,7 @@
 // .gitignore holds 200 patterns, against the bare host messages that a refresh cannot avoid.
 #include "editor/editor_context.h"
 
-#include "plugin/host.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
 #include "workspace/workspace_root.h"

@@ -4,7 +4,7 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
-#include "plugin/host.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"

@@ -2,8 +2,8 @@
 // replacing it whole on save.
 #include "config/plugin_config.h"
 
-#include "plugin/host.h"
-#include "plugin/win32_handle.h"
+#include "host/host.h"
+#include "util/win32_handle.h"
 
 #include <shlwapi.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/critical_section.h"
+#include "util/critical_section.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "discord/discord_ipc_client.h"
 
-#include "plugin/unix_time.h"
+#include "util/unix_time.h"
 
 #include <nlohmann/json.hpp>
 

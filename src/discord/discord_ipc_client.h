@@ -1,8 +1,8 @@
 #pragma once
 
 #include "discord/presence_activity.h"
-#include "plugin/critical_section.h"
-#include "plugin/win32_handle.h"
+#include "util/critical_section.h"
+#include "util/win32_handle.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "editor/editor_context.h"
 
-#include "plugin/host.h"
-#include "plugin/unicode.h"
+#include "host/host.h"
+#include "util/unicode.h"
 #include "workspace/workspace_root.h"
 
 #include <algorithm>

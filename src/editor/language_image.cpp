@@ -1,6 +1,6 @@
 #include "editor/language_image.h"
 
-#include "plugin/host.h"
+#include "host/host.h"
 
 #include <array>
 #include <string_view>

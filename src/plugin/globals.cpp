@@ -3,11 +3,9 @@
 #include "presence/presence_engine.h"
 
 // The plug-in's globals share one file so that they are built in this order when the DLL
-// loads and destroyed in the reverse order when it unloads: the pending error and the
-// settings lock go before the engine, whose client clears the activity last.
+// loads and destroyed in the reverse order when it unloads. The engine comes last: its
+// workers and client use the settings and the pending error until the engine is gone.
 namespace quillcast {
-
-PresenceEngine presenceEngine;
 
 PluginConfig pluginConfig{};
 CriticalSection configLock;
@@ -15,5 +13,7 @@ CriticalSection configLock;
 std::string pendingErrorText;
 std::atomic<bool> hasPendingError{false};
 std::mutex pendingErrorMutex;
+
+PresenceEngine presenceEngine;
 
 } // namespace quillcast

@@ -2,12 +2,12 @@
 
 #include "build_config.h"
 #include "config/plugin_config.h"
-#include "plugin/host.h"
-#include "plugin/unicode.h"
+#include "host/host.h"
 #include "presence/pending_error.h"
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
+#include "util/unicode.h"
 
 #include <shlwapi.h>
 

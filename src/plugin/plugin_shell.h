@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/host_interface.h"
+#include "host/host_interface.h"
 
 // What the plug-in's exports do; the exports themselves only forward here and keep
 // every exception inside the DLL.

@@ -2,8 +2,8 @@
 
 #include "discord/discord_ipc_client.h"
 #include "editor/editor_context.h"
-#include "plugin/critical_section.h"
-#include "plugin/win32_handle.h"
+#include "util/critical_section.h"
+#include "util/win32_handle.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
-#include "plugin/unix_time.h"
+#include "util/unix_time.h"
 
 #include <exception>
 #include <optional>

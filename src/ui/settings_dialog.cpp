@@ -1,10 +1,10 @@
 #include "ui/settings_dialog.h"
 
 #include "build_config.h"
-#include "plugin/host.h"
-#include "plugin/unicode.h"
+#include "host/host.h"
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
+#include "util/unicode.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "workspace/file_filter.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 #include "workspace/file_system.h"
 
 #include <algorithm>

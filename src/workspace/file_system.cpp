@@ -1,6 +1,6 @@
 #include "workspace/file_system.h"
 
-#include "plugin/win32_handle.h"
+#include "util/win32_handle.h"
 
 #include <cstring>
 #include <vector>

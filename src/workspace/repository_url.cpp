@@ -1,6 +1,6 @@
 #include "workspace/repository_url.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 #include "workspace/file_system.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "workspace/workspace_root.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 #include "workspace/file_system.h"
 #include "workspace/repository_url.h"
 

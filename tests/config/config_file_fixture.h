@@ -4,9 +4,9 @@
 #include "stand_in_host.h"
 
 #include "config/plugin_config.h"
-#include "plugin/critical_section.h"
-#include "plugin/unicode.h"
-#include "plugin/win32_handle.h"
+#include "util/critical_section.h"
+#include "util/unicode.h"
+#include "util/win32_handle.h"
 
 #include <gtest/gtest.h>
 

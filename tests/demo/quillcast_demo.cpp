@@ -1,7 +1,7 @@
 #include "plugin_session.h"
 
-#include "plugin/unicode.h"
-#include "plugin/unix_time.h"
+#include "util/unicode.h"
+#include "util/unix_time.h"
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 #include "scratch_directory.h"
 
 #include "build_config.h"
-#include "plugin/unicode.h"
-#include "plugin/unix_time.h"
+#include "util/unicode.h"
+#include "util/unix_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "editor/editor_context.h"
 
-#include "plugin/host.h"
-#include "plugin/unicode.h"
+#include "host/host.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
+#include "util/unicode.h"
 
 #include <gtest/gtest.h>
 

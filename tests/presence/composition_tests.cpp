@@ -1,10 +1,10 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
-#include "plugin/unix_time.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
+#include "util/unix_time.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
-#include "plugin/unix_time.h"
 #include "stand_in_discord.h"
+#include "util/unix_time.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "dialog_harness.h"
 
-#include "plugin/host.h"
+#include "host/host.h"
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"

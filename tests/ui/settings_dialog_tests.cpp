@@ -3,11 +3,11 @@
 #include "stand_in_discord.h"
 
 #include "build_config.h"
-#include "plugin/host.h"
-#include "plugin/unicode.h"
+#include "host/host.h"
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
+#include "util/unicode.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "workspace/file_filter.h"
 
-#include "plugin/unicode.h"
 #include "scratch_directory.h"
+#include "util/unicode.h"
 
 #include <gtest/gtest.h>
 

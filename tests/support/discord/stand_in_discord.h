@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/win32_handle.h"
+#include "util/win32_handle.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "message_box_watcher.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 
 #include <stdexcept>
 #include <string_view>

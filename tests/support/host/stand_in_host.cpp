@@ -1,7 +1,7 @@
 #include "stand_in_host.h"
 
-#include "plugin/host.h"
-#include "plugin/win32_handle.h"
+#include "host/host.h"
+#include "util/win32_handle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "plugin_session.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "scratch_directory.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 
 #include <atomic>
 #include <fstream>

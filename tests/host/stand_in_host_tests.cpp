@@ -1,7 +1,7 @@
 #include "message_box_watcher.h"
 #include "stand_in_host.h"
 
-#include "plugin/host.h"
+#include "host/host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/host.h"
+#include "host/host.h"
 
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "stand_in_host.h"
 
-#include "plugin/host.h"
+#include "host/host.h"
 
 #include <gtest/gtest.h>
 

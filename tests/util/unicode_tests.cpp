@@ -1,4 +1,4 @@
-#include "plugin/unicode.h"
+#include "util/unicode.h"
 
 #include <gtest/gtest.h>
 

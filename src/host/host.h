@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/host_interface.h"
+#include "host/host_interface.h"
 
 #include <string>
 
