@@ -47,7 +47,7 @@ IoResult readSome(HANDLE pipe, char* buffer, DWORD size, HANDLE stop, DWORD time
     return finishIo(pipe, overlapped, started, stop, timeoutMs, bytes);
 }
 
-bool writeAll(HANDLE pipe, const std::string& bytes, HANDLE stop)
+bool writeOnce(HANDLE pipe, const std::string& bytes, HANDLE stop)
 {
     KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
@@ -59,6 +59,22 @@ bool writeAll(HANDLE pipe, const std::string& bytes, HANDLE stop)
     DWORD written = 0;
     return finishIo(pipe, overlapped, started, stop, INFINITE, written) == IoResult::Done &&
            written == bytes.size();
+}
+
+// A byte-mode pipe may hand a reply over in pieces; split writes show that the client reads
+// on until the announced length has arrived.
+bool writeAll(HANDLE pipe, const std::string& bytes, HANDLE stop, bool inPieces = false)
+{
+    if (!inPieces || bytes.size() < 8)
+        return writeOnce(pipe, bytes, stop);
+    const std::size_t cuts[] = {0, 4, 8 + (bytes.size() - 8) / 2, bytes.size()};
+    for (std::size_t piece = 0; piece + 1 < std::size(cuts); ++piece) {
+        if (piece > 0 && WaitForSingleObject(stop, 50) != WAIT_TIMEOUT)
+            return false;
+        if (!writeOnce(pipe, bytes.substr(cuts[piece], cuts[piece + 1] - cuts[piece]), stop))
+            return false;
+    }
+    return true;
 }
 
 void appendLittleEndian(std::string& out, std::uint32_t value)
@@ -212,6 +228,7 @@ void StandInDiscord::stop()
         if (!running_)
             return;
         running_ = false;
+        changed_.notify_all();
     }
     SetEvent(stopEvent_.get());
     acceptThread_.join();
@@ -245,6 +262,43 @@ void StandInDiscord::refuseEveryCommand(bool refuse)
 {
     std::lock_guard guard(mutex_);
     refuse_ = refuse;
+}
+
+void StandInDiscord::holdReplies(std::size_t afterAnswers)
+{
+    std::lock_guard guard(mutex_);
+    holding_ = true;
+    holdFrom_ = answers_ + afterAnswers;
+}
+
+void StandInDiscord::releaseReplies()
+{
+    std::lock_guard guard(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+}
+
+std::size_t StandInDiscord::heldReplyCount() const
+{
+    std::lock_guard guard(mutex_);
+    return held_;
+}
+
+// False when the stand-in stops while the reply is held.
+bool StandInDiscord::awaitRelease()
+{
+    std::unique_lock guard(mutex_);
+    if (holding_ && answers_ >= holdFrom_) {
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return !holding_ || !running_; });
+        --held_;
+        changed_.notify_all();
+        if (!running_)
+            return false;
+    }
+    ++answers_;
+    return true;
 }
 
 void StandInDiscord::closeOnSplitFrames(bool close)
@@ -309,6 +363,11 @@ bool StandInDiscord::waitForHandshakes(std::size_t count, DWORD timeoutMs) const
 bool StandInDiscord::waitForOpenConnections(std::size_t count, DWORD timeoutMs) const
 {
     return waitFor(timeoutMs, [&] { return open_ == count; });
+}
+
+bool StandInDiscord::waitForHeldReplies(std::size_t count, DWORD timeoutMs) const
+{
+    return waitFor(timeoutMs, [&] { return held_ >= count; });
 }
 
 FileHandle StandInDiscord::createInstance(bool first)
@@ -383,8 +442,12 @@ void StandInDiscord::serve(Connection& connection)
                 const std::uint32_t length = readLittleEndian(pending, 4);
                 if (pending.size() - 8 < length)
                     break;
-                ReceivedFrame received{readLittleEndian(pending, 0), length, pending.substr(8, length),
-                                       connection.id, pendingReads};
+                ReceivedFrame received{readLittleEndian(pending, 0),
+                                       length,
+                                       pending.substr(8, length),
+                                       connection.id,
+                                       pendingReads,
+                                       GetTickCount64()};
                 pending.erase(0, 8 + std::size_t{length});
                 pendingReads = pending.empty() ? 0 : 1;
                 {
@@ -434,56 +497,60 @@ bool StandInDiscord::answer(Connection& connection, const ReceivedFrame& request
 {
     const HANDLE pipe = connection.pipe.get();
     const HANDLE stop = stopEvent_.get();
-    if (request.opcode == opcodePing)
-        return writeAll(pipe, frame(opcodePong, request.payload), stop);
     if (request.opcode == opcodeClose)
         return false;
-
+    if (!awaitRelease())
+        return false;
+    if (request.opcode == opcodePing)
+        return writeAll(pipe, frame(opcodePong, request.payload), stop);
     Reply reply = nextReply(request.opcode);
     if (reply.delayMs != 0 && WaitForSingleObject(stop, reply.delayMs) != WAIT_TIMEOUT)
         return false;
-    if (reply.kind == Reply::Kind::Usual)
+    if (reply.kind == Reply::Kind::Usual) {
+        const bool inPieces = reply.inPieces;
         reply = request.opcode == 0 ? judgeHandshake(request.payload) : Reply::success();
+        reply.inPieces = inPieces;
+    }
 
     const RequestFacts facts = readRequest(request.payload);
     switch (reply.kind) {
     case Reply::Kind::Usual:
     case Reply::Kind::Ready:
-        return writeAll(pipe, frame(1, readyBody()), stop);
+        return writeAll(pipe, frame(1, readyBody()), stop, reply.inPieces);
     case Reply::Kind::Success: {
         const nlohmann::json data = facts.activity.is_null() ? nlohmann::json() : facts.activity;
         const nlohmann::json body{
             {"cmd", facts.cmd}, {"data", data}, {"evt", nullptr}, {"nonce", facts.nonce}};
-        return writeAll(pipe, frame(1, body.dump()), stop);
+        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
     }
     case Reply::Kind::Error: {
         const nlohmann::json body{{"cmd", facts.cmd},
                                   {"data", {{"code", reply.code}, {"message", reply.message}}},
                                   {"evt", "ERROR"},
                                   {"nonce", facts.nonce}};
-        return writeAll(pipe, frame(1, body.dump()), stop);
+        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
     }
     case Reply::Kind::ZeroLength:
-        return writeAll(pipe, frame(1, ""), stop);
+        return writeAll(pipe, frame(1, ""), stop, reply.inPieces);
     case Reply::Kind::ShortHeader:
-        return writeAll(pipe, frame(1, "").substr(0, 4), stop);
+        return writeAll(pipe, frame(1, "").substr(0, 4), stop, reply.inPieces);
     case Reply::Kind::ShortBody: {
         std::string bytes;
         appendLittleEndian(bytes, 1);
         appendLittleEndian(bytes, 64);
-        return writeAll(pipe, bytes + R"({"cmd":)", stop);
+        return writeAll(pipe, bytes + R"({"cmd":)", stop, reply.inPieces);
     }
     case Reply::Kind::NotJson:
-        return writeAll(pipe, frame(1, "this is not JSON"), stop);
+        return writeAll(pipe, frame(1, "this is not JSON"), stop, reply.inPieces);
     case Reply::Kind::Close:
         closeWith(pipe, reply.code, reply.message, stop);
         return false;
     case Reply::Kind::NoAnswer:
         return true;
     case Reply::Kind::Raw:
-        return writeAll(pipe, frame(reply.opcode, reply.body), stop);
+        return writeAll(pipe, frame(reply.opcode, reply.body), stop, reply.inPieces);
     case Reply::Kind::Bytes:
-        return writeAll(pipe, reply.body, stop);
+        return writeAll(pipe, reply.body, stop, reply.inPieces);
     }
     return true;
 }

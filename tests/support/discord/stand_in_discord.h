@@ -26,15 +26,16 @@
 //
 // Un-scripted requests get what Discord would answer: a READY dispatch for a handshake
 // and a success echoing the request's nonce for a command (an error in refusing mode).
-// Ping (opcode 3) is always answered with pong (opcode 4) carrying the same body.
+// Ping (opcode 3) is answered with pong (opcode 4) carrying the same body, unless replies are held.
 namespace quillcast::testing {
 
 struct ReceivedFrame {
     std::uint32_t opcode = 0;
     std::uint32_t length = 0; // as announced in the header
     std::string payload;
-    int connection = 0; // 1 for the first client connection since construction, then 2, ...
-    int reads = 0;      // ReadFile completions the frame's bytes arrived in: 1 for one write
+    int connection = 0;         // 1 for the first client connection since construction, then 2, ...
+    int reads = 0;              // ReadFile completions the frame's bytes arrived in: 1 for one write
+    ULONGLONG receivedTick = 0; // GetTickCount64 when the frame was whole
 };
 
 // One scripted answer to one request (any opcode but ping).
@@ -59,7 +60,9 @@ struct Reply {
     std::string message;
     std::uint32_t opcode = 1;
     std::string body;
-    DWORD delayMs = 0; // wait this long before answering
+    DWORD delayMs = 0;     // wait this long before answering
+    bool inPieces = false; // written in three pieces with pauses: header half, header rest and
+                           // half the body, the rest
 
     static Reply usual() { return {}; }
     static Reply ready() { return make(Kind::Ready); }
@@ -81,6 +84,12 @@ struct Reply {
         Reply delayedReply = *this;
         delayedReply.delayMs = ms;
         return delayedReply;
+    }
+    Reply split() const
+    {
+        Reply splitReply = *this;
+        splitReply.inPieces = true;
+        return splitReply;
     }
 
 private:
@@ -117,6 +126,12 @@ public:
     void script(const Reply& reply);
     // Accept handshakes but answer every command with Reply::error().
     void refuseEveryCommand(bool refuse);
+    // A hung Discord: after afterAnswers more answers, every request is recorded but its
+    // answer waits, the pipe staying open, until releaseReplies (or stop).
+    void holdReplies(std::size_t afterAnswers = 0);
+    void releaseReplies();
+    // Requests whose answer is being held back now.
+    [[nodiscard]] std::size_t heldReplyCount() const;
     // Like Discord, answer a frame whose header arrives without all of its body with a
     // close frame (code 1003, "failed reading data") and close the pipe. On by default.
     void closeOnSplitFrames(bool close);
@@ -132,6 +147,7 @@ public:
     bool waitForFrames(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
     bool waitForHandshakes(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
     bool waitForOpenConnections(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
+    bool waitForHeldReplies(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
 
 private:
     struct Connection;
@@ -139,6 +155,7 @@ private:
     void acceptLoop(FileHandle listening);
     void serve(Connection& connection);
     bool answer(Connection& connection, const ReceivedFrame& request);
+    bool awaitRelease();
     Reply nextReply(std::uint32_t requestOpcode);
     FileHandle createInstance(bool first);
     template <typename Predicate> bool waitFor(DWORD timeoutMs, Predicate predicate) const;
@@ -155,6 +172,10 @@ private:
     std::size_t handshakes_ = 0;
     std::size_t accepted_ = 0;
     std::size_t open_ = 0;
+    std::size_t held_ = 0;
+    std::size_t answers_ = 0;
+    std::size_t holdFrom_ = 0; // answers_ at which holding begins
+    bool holding_ = false;
     bool refuse_ = false;
     bool closeOnSplit_ = true;
     bool running_ = false;
