@@ -123,13 +123,22 @@ bool DiscordIpcClient::writePipe(HANDLE pipe, const void* bytes, std::uint32_t c
 
 bool DiscordIpcClient::readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead)
 {
+    // A byte-mode pipe may hand a reply over in pieces: read on until it is whole or the
+    // time is up.
     bytesRead = 0;
-    DWORD got = 0;
-    if (!transferWithin(pipe, readTimeoutMs, got, [&](OVERLAPPED& overlapped) {
-            return ReadFile(pipe, buffer, size, nullptr, &overlapped);
-        }))
-        return false;
-    bytesRead = got;
+    const ULONGLONG deadline = GetTickCount64() + readTimeoutMs;
+    while (bytesRead < size) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        DWORD got = 0;
+        if (!transferWithin(pipe, static_cast<DWORD>(deadline - now), got, [&](OVERLAPPED& overlapped) {
+                return ReadFile(pipe, static_cast<char*>(buffer) + bytesRead, size - bytesRead, nullptr,
+                                &overlapped);
+            }))
+            return false;
+        bytesRead += got;
+    }
     return true;
 }
 
@@ -137,6 +146,18 @@ bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload
 {
     if (payload.size() > std::numeric_limits<std::uint32_t>::max() - headerSize)
         return false;
+    // After a failed exchange the stream may be out of step, and a Discord that hangs would
+    // keep the old presence on the profile: the connection is dropped.
+    const bool succeeded = exchange(opcode, payload, sink);
+    if (!succeeded) {
+        closePipe();
+        connected = false;
+    }
+    return succeeded;
+}
+
+bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink)
+{
     // Header and payload go out in one write: a peer that reads the header alone takes the
     // frame as broken and closes the connection.
     std::string frame;
@@ -149,29 +170,25 @@ bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload
 
     unsigned char header[headerSize];
     std::uint32_t got = 0;
-    const bool headerRead = readPipe(pipe.get(), header, headerSize, got) && got == headerSize;
+    const bool headerRead = readPipe(pipe.get(), header, headerSize, got);
     const std::uint32_t length = headerRead ? readLittleEndian(header + 4) : 0;
     if (!headerRead || length > longestReply) {
         report(sink, "Failed to read response header from pipe");
-        closePipe();
-        connected = false;
         return false;
     }
 
     if (readLittleEndian(header) == closeOpcode) {
         std::string body(length, '\0');
-        if (length != 0 && !(readPipe(pipe.get(), body.data(), length, got) && got == length))
+        if (length != 0 && !readPipe(pipe.get(), body.data(), length, got))
             body.clear();
         report(sink, errorText(nlohmann::json::parse(body, nullptr, false)));
-        closePipe();
-        connected = false;
         return false;
     }
 
     if (length == 0)
         return true;
     std::string body(length, '\0');
-    if (!readPipe(pipe.get(), body.data(), length, got) || got != length) {
+    if (!readPipe(pipe.get(), body.data(), length, got)) {
         report(sink, "Failed to read response body from pipe");
         return false;
     }
@@ -227,37 +244,11 @@ bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, ErrorSink 
     return transact(Frame, lastPayload, sink);
 }
 
-bool DiscordIpcClient::updateActivity(const PresenceActivity& activity, bool unchanged, ErrorSink sink)
-{
-    CriticalSectionGuard guard(lock);
-    if (!unchanged)
-        lastActivityTime.store(currentUnixTime());
-    if (activity == currentActivity)
-        return true;
-    currentActivity = activity;
-    return sendActivity(activity, std::move(sink));
-}
-
-bool DiscordIpcClient::resendActivity(const std::optional<PresenceActivity>& activity, ErrorSink sink)
-{
-    CriticalSectionGuard guard(lock);
-    if (!connected || !pipe.valid()) {
-        report(sink, "Not connected to Discord");
-        return false;
-    }
-    std::string payload;
-    if (!tryBuildPayload(activity ? *activity : currentActivity, payload, sink))
-        return false;
-    lastPayload = std::move(payload);
-    return transact(Frame, lastPayload, sink);
-}
-
 void DiscordIpcClient::disconnect(ErrorSink sink)
 {
     CriticalSectionGuard guard(lock);
-    if (!connected || !pipe.valid())
-        return;
-    // Closed afterwards whatever the exchange does, a reply the parser throws on included.
+    // Closed afterwards whatever the exchange does, a reply the parser throws on included;
+    // a pipe left open without a connection is closed too, so Discord drops the presence.
     struct CloseWhenDone {
         DiscordIpcClient& client;
         ~CloseWhenDone()
@@ -266,6 +257,8 @@ void DiscordIpcClient::disconnect(ErrorSink sink)
             client.connected = false;
         }
     } closeWhenDone{*this};
+    if (!connected || !pipe.valid())
+        return;
     const std::string clear =
         "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"activity\":null},\"nonce\":\"" + makeNonce() + "\"}";

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace quillcast {
@@ -30,11 +29,11 @@ public:
     DiscordIpcClient& operator=(const DiscordIpcClient&) = delete;
 
     bool connect(std::int64_t clientId, ErrorSink sink);
+    // One frame and its reply; a failed exchange closes the pipe and clears connected.
     bool transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink);
 
     bool sendActivity(const PresenceActivity& activity, ErrorSink sink);
-    bool updateActivity(const PresenceActivity& activity, bool unchanged, ErrorSink sink);
-    bool resendActivity(const std::optional<PresenceActivity>& activity, ErrorSink sink);
+    // Clears the activity when connected, and closes the pipe in any case.
     void disconnect(ErrorSink sink);
 
     [[nodiscard]] bool pipeOpen() const noexcept { return pipe.valid(); }
@@ -43,6 +42,7 @@ public:
     static std::string buildHandshake(std::int64_t clientId);
     static bool checkReply(const std::string& body, const ErrorSink& sink);
     static bool writePipe(HANDLE pipe, const void* bytes, std::uint32_t count);
+    // Reads until size bytes have arrived; false when the time-out passes first.
     static bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead);
 
     CriticalSection lock;
@@ -51,6 +51,9 @@ public:
     std::atomic<std::int64_t> lastActivityTime;
     PresenceActivity currentActivity;
     std::string lastPayload;
+
+private:
+    bool exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink);
 };
 
 // Six decimal digits from a process-wide generator.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace quillcast {
 
@@ -59,6 +60,11 @@ void PresenceEngine::startWorkers()
     if (!enabled)
         return;
     try {
+        if (!wakeEvent) {
+            wakeEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+            if (!wakeEvent)
+                throw std::runtime_error("CreateEvent() returns NULL");
+        }
         refreshWorker = launchWorker(*this, refreshLoop);
         idleWorker = launchWorker(*this, idleLoop);
     } catch (const std::exception& error) {
@@ -83,6 +89,15 @@ void PresenceEngine::stopPresence()
     stopWorker(refreshWorker);
     stopWorker(idleWorker);
     client.disconnect(logDiscordError);
+}
+
+void PresenceEngine::requestIdle(std::optional<PresenceActivity> activity)
+{
+    {
+        CriticalSectionGuard guard(sharedActivityLock);
+        idleRequest = std::move(activity);
+    }
+    SetEvent(wakeEvent.get());
 }
 
 void logDiscordError(const std::string& message)

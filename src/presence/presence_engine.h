@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillcast {
@@ -19,6 +20,8 @@ struct EngineTimings {
     DWORD connectRetryMs = 2000;
     DWORD keepAliveMs = 15000;
     DWORD idleCheckMs = 1000;
+    // Discord keeps about 5 activity updates in 20 s and silently drops the rest.
+    DWORD activityGapMs = 4000;
 };
 
 class PresenceEngine;
@@ -57,7 +60,9 @@ struct WorkerThread {
 using ThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE entry, LPVOID parameter);
 HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept;
 
-// Holds the connection, the activities, the editor context and the two workers.
+// Holds the connection, the activities, the editor context and the two workers. Only the
+// refresh worker talks to Discord while the presence runs: the editor's thread and the idle
+// worker leave what should be shown in the shared records and wake it.
 class PresenceEngine {
 public:
     explicit PresenceEngine(EngineTimings timings = {}, ThreadStarter threadStarter = startThread);
@@ -70,10 +75,19 @@ public:
     void updatePresence();
     static void stopWorker(std::unique_ptr<WorkerThread>& worker);
 
+    // The idle worker's swap: the idle presence, or none to show the composition again.
+    void requestIdle(std::optional<PresenceActivity> activity);
+
     DiscordIpcClient client;
     PresenceActivity composedActivity;
     PresenceActivity sharedActivity;
     CriticalSection sharedActivityLock;
+    // With sharedActivity under sharedActivityLock: a composition the refresh worker has not
+    // taken yet, and the idle presence asked for.
+    bool sharedActivityNew = false;
+    std::optional<PresenceActivity> idleRequest;
+    // Raised when either changes; made by the first startWorkers and kept until the end.
+    KernelHandle wakeEvent;
     EditorContext editorContext;
     std::unique_ptr<WorkerThread> refreshWorker;
     std::unique_ptr<WorkerThread> idleWorker;
@@ -94,8 +108,8 @@ DWORD WINAPI runWorker(LPVOID record) noexcept;
 int refreshLoop(PresenceEngine& owner, RunningFlag& running);
 int idleLoop(PresenceEngine& owner, RunningFlag& running);
 
-// Waits the given time, or less when the flag is cleared meanwhile.
-void waitWhileRunning(DWORD milliseconds, RunningFlag& running);
+// Waits the given time, or less when the flag is cleared or wake (when given) is raised.
+void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake = nullptr);
 
 // What the idle worker shows: "Idling" since the presence start time.
 PresenceActivity idleActivity(PresenceEngine& owner);

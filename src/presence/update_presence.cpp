@@ -2,6 +2,7 @@
 
 #include "config/plugin_config.h"
 #include "editor/format_variables.h"
+#include "util/unix_time.h"
 
 namespace quillcast {
 
@@ -71,17 +72,22 @@ void PresenceEngine::updatePresence()
         CriticalSectionGuard guard(startTimeLock);
         snapshot = composedActivity;
     }
+    bool changed = false;
     {
         CriticalSectionGuard guard(sharedActivityLock);
-        sharedActivity = snapshot;
+        if (snapshot != sharedActivity) {
+            sharedActivity = snapshot;
+            sharedActivityNew = true;
+            // The user is back: the new composition replaces the idle presence.
+            idleRequest.reset();
+            changed = true;
+        }
     }
-    bool connected = false;
-    {
-        CriticalSectionGuard guard(client.lock);
-        connected = client.connected;
-    }
-    if (connected)
-        client.updateActivity(snapshot, editorContext.unchanged, logDiscordError);
+    if (!editorContext.unchanged)
+        client.lastActivityTime.store(currentUnixTime());
+    // The refresh worker sends it; this thread never waits for Discord.
+    if (changed)
+        SetEvent(wakeEvent.get());
 }
 
 } // namespace quillcast

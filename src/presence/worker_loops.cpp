@@ -22,20 +22,23 @@ DWORD WINAPI runWorker(LPVOID record) noexcept
     return 0;
 }
 
-void waitWhileRunning(DWORD milliseconds, RunningFlag& running)
+void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake)
 {
-    KernelHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
-    if (!timer)
-        return;
-    LARGE_INTEGER dueTime;
-    dueTime.QuadPart = -static_cast<LONGLONG>(milliseconds) * 10000;
-    if (!SetWaitableTimer(timer.get(), &dueTime, 0, nullptr, nullptr, FALSE))
-        return;
     if (!running)
         return;
+    KernelHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
+    LARGE_INTEGER dueTime;
+    dueTime.QuadPart = -static_cast<LONGLONG>(milliseconds) * 10000;
+    const bool timed = timer && SetWaitableTimer(timer.get(), &dueTime, 0, nullptr, nullptr, FALSE);
     // The flag is cleared before its event is raised, so one wait on both cannot miss a stop.
-    const HANDLE handles[] = {timer.get(), running.clearedEvent()};
-    WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    // Without a timer the wait's own time-out keeps the worker from spinning.
+    HANDLE handles[3] = {running.clearedEvent()};
+    DWORD count = 1;
+    if (wake != nullptr)
+        handles[count++] = wake;
+    if (timed)
+        handles[count++] = timer.get();
+    WaitForMultipleObjects(count, handles, FALSE, timed ? INFINITE : milliseconds);
     ++running.waitReturns;
 }
 
@@ -47,7 +50,8 @@ std::int64_t configuredClientId()
     return pluginConfig.clientId;
 }
 
-// True once connected; false when the flag was cleared first.
+// True once connected; false when the flag was cleared first. A composition arriving
+// meanwhile does not cut the pause short: it goes out with the publication.
 bool connectUntilStopped(PresenceEngine& owner, RunningFlag& running)
 {
     DiscordIpcClient& client = owner.client;
@@ -68,12 +72,54 @@ bool connectUntilStopped(PresenceEngine& owner, RunningFlag& running)
     return false;
 }
 
-void publish(PresenceEngine& owner, bool& firstPublication)
+// One connection as the refresh worker sees it: what the profile should show, what the
+// last activity frame carried, and when the last frame of any kind ended.
+struct Delivery {
+    PresenceActivity wanted;
+    PresenceActivity shown;
+    ULONGLONG lastFrameTick = 0;
+    bool anySucceeded = false;
+};
+
+// Sends one command and records it; false when the exchange failed and closed the pipe.
+// A command that cannot be built leaves the connection as it is and is not tried again.
+template <typename Exchange> bool sendFrame(DiscordIpcClient& client, Delivery& delivery, Exchange exchange)
+{
+    bool succeeded = false;
+    bool connected = false;
+    {
+        CriticalSectionGuard guard(client.lock);
+        succeeded = exchange();
+        connected = client.connected;
+    }
+    delivery.lastFrameTick = GetTickCount64();
+    delivery.anySucceeded = delivery.anySucceeded || succeeded;
+    return connected;
+}
+
+bool sendActivity(DiscordIpcClient& client, Delivery& delivery)
+{
+    delivery.shown = delivery.wanted;
+    return sendFrame(client, delivery, [&] { return client.sendActivity(delivery.shown, logDiscordError); });
+}
+
+bool sendKeepAlive(DiscordIpcClient& client, Delivery& delivery)
+{
+    return sendFrame(client, delivery, [&] {
+        return client.lastPayload.empty() || client.transact(Frame, client.lastPayload, logDiscordError);
+    });
+}
+
+// After each (re)connection: the newest composition goes out at once, even when the last
+// connection got it too, for a restarted Discord has nothing.
+bool publish(PresenceEngine& owner, bool& firstPublication, Delivery& delivery)
 {
     PresenceActivity activity;
     {
         CriticalSectionGuard guard(owner.sharedActivityLock);
         activity = owner.sharedActivity;
+        owner.sharedActivityNew = false;
+        owner.idleRequest.reset();
     }
     if (firstPublication) {
         CriticalSectionGuard guard(owner.startTimeLock);
@@ -83,31 +129,52 @@ void publish(PresenceEngine& owner, bool& firstPublication)
         firstPublication = false;
     }
     DiscordIpcClient& client = owner.client;
-    CriticalSectionGuard guard(client.lock);
-    // A (re)connection counts as user activity.
-    client.lastActivityTime.store(currentUnixTime());
-    if (activity != client.currentActivity) {
+    {
+        CriticalSectionGuard guard(client.lock);
+        // A (re)connection counts as user activity.
+        client.lastActivityTime.store(currentUnixTime());
         client.currentActivity = activity;
-        client.sendActivity(activity, logDiscordError);
     }
+    delivery.wanted = activity;
+    return sendActivity(client, delivery);
 }
 
-enum class KeepAlive { notSent, succeeded, failed };
-
-KeepAlive exchangeKeepAlive(DiscordIpcClient& client, bool& connected)
+// Only the newest of what came since the last look counts; older requests are dropped.
+void takeRequests(PresenceEngine& owner, Delivery& delivery)
 {
-    CriticalSectionGuard guard(client.lock);
-    KeepAlive outcome = KeepAlive::notSent;
-    if (client.connected && client.pipeOpen() && !client.lastPayload.empty()) {
-        if (client.transact(Frame, client.lastPayload, logDiscordError)) {
-            outcome = KeepAlive::succeeded;
-        } else {
-            client.connected = false;
-            outcome = KeepAlive::failed;
-        }
+    std::optional<PresenceActivity> composition;
+    std::optional<PresenceActivity> idle;
+    {
+        CriticalSectionGuard guard(owner.sharedActivityLock);
+        if (owner.sharedActivityNew)
+            composition = owner.sharedActivity;
+        owner.sharedActivityNew = false;
+        idle = owner.idleRequest;
     }
-    connected = client.connected;
-    return outcome;
+    DiscordIpcClient& client = owner.client;
+    CriticalSectionGuard guard(client.lock);
+    if (composition)
+        client.currentActivity = std::move(*composition);
+    delivery.wanted = idle ? std::move(*idle) : client.currentActivity;
+}
+
+// Paces every activity frame on the connection, the keep-alive included, until an exchange
+// fails or the worker stops.
+void serveConnection(PresenceEngine& owner, RunningFlag& running, Delivery& delivery)
+{
+    const EngineTimings& timings = owner.timings;
+    while (running) {
+        takeRequests(owner, delivery);
+        const bool changed = delivery.wanted != delivery.shown;
+        const ULONGLONG due = delivery.lastFrameTick + (changed ? timings.activityGapMs : timings.keepAliveMs);
+        const ULONGLONG now = GetTickCount64();
+        if (now < due) {
+            waitWhileRunning(static_cast<DWORD>(due - now), running, owner.wakeEvent.get());
+            continue;
+        }
+        if (!(changed ? sendActivity(owner.client, delivery) : sendKeepAlive(owner.client, delivery)))
+            return;
+    }
 }
 
 } // namespace
@@ -116,7 +183,7 @@ int refreshLoop(PresenceEngine& owner, RunningFlag& running)
 {
     try {
         bool firstPublication = true;
-        // A lost connection is retried at once only when a keep-alive has succeeded since the
+        // A lost connection is retried at once only when an exchange has succeeded since the
         // last such retry: a Discord that accepts the handshake but refuses every command
         // would otherwise be flooded with both, without a pause.
         bool retriedAtOnce = false;
@@ -129,16 +196,12 @@ int refreshLoop(PresenceEngine& owner, RunningFlag& running)
             // A stop that came during the connect attempt ends the worker before it publishes.
             if (!connectUntilStopped(owner, running) || !running)
                 return 0;
-            publish(owner, firstPublication);
-            bool connected = true;
-            while (running) {
-                if (exchangeKeepAlive(owner.client, connected) == KeepAlive::succeeded)
-                    retriedAtOnce = false;
-                if (!running || !connected)
-                    break;
-                waitWhileRunning(owner.timings.keepAliveMs, running);
-            }
-            if (running && !connected) {
+            Delivery delivery;
+            if (publish(owner, firstPublication, delivery))
+                serveConnection(owner, running, delivery);
+            if (delivery.anySucceeded)
+                retriedAtOnce = false;
+            if (running) {
                 pauseBeforeConnect = retriedAtOnce;
                 retriedAtOnce = true;
             }
@@ -184,11 +247,11 @@ int idleLoop(PresenceEngine& owner, RunningFlag& running)
             if (sinceActivity < idleTime) {
                 if (idle) {
                     idle = false;
-                    owner.client.resendActivity(std::nullopt, logDiscordError);
+                    owner.requestIdle(std::nullopt);
                 }
             } else if (!idle) {
                 idle = true;
-                owner.client.resendActivity(idleActivity(owner), logDiscordError);
+                owner.requestIdle(idleActivity(owner));
             }
         }
     } catch (const std::exception& error) {

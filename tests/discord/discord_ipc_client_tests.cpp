@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -135,6 +134,7 @@ TEST_F(DiscordIpcClientTest, JudgesTheHandshakeReply)
 {
     const std::vector<HandshakeCase> cases = {
         {"ready", Reply::ready(), true, {}},
+        {"ready in pieces", Reply::ready().split(), true, {}},
         {"zero length", Reply::zeroLength(), true, {}},
         {"any other body", Reply::raw(1, "[]"), true, {}},
         {"close frame",
@@ -163,31 +163,34 @@ struct ExchangeCase {
     Reply reply;
     bool result;
     const char* message; // null: none
-    bool staysOpen;
 };
 
 TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
 {
     std::string beyondLimit = std::string("\x01\x00\x00\x00", 4) + std::string("\x01\x00\x10\x00", 4);
     const std::vector<ExchangeCase> cases = {
-        {"success", Reply::success(), true, nullptr, true},
-        {"zero length", Reply::zeroLength(), true, nullptr, true},
-        {"other opcode", Reply::raw(7, R"({"evt":"READY"})"), true, nullptr, true},
+        {"success", Reply::success(), true, nullptr},
+        {"success in pieces", Reply::success().split(), true, nullptr},
+        {"zero length", Reply::zeroLength(), true, nullptr},
+        {"other opcode", Reply::raw(7, R"({"evt":"READY"})"), true, nullptr},
         {"error event with data", Reply::error(4000, "child \"activity\" fails"), false,
-         R"(Discord Error 4000: "child \"activity\" fails")", true},
+         R"(Discord Error 4000: "child \"activity\" fails")"},
+        {"error event in pieces", Reply::error(4000, "child \"activity\" fails").split(), false,
+         R"(Discord Error 4000: "child \"activity\" fails")"},
         {"error event at top level", Reply::raw(1, R"({"evt":"ERROR","code":4000,"message":"Invalid"})"),
-         false, R"(Discord Error 4000: "Invalid")", true},
+         false, R"(Discord Error 4000: "Invalid")"},
         {"error event without members", Reply::raw(1, R"({"evt":"ERROR"})"), false,
-         "Discord Error Unknown: Discord Error", true},
-        {"not JSON", Reply::notJson(), false, nullptr, true},
-        {"short body", Reply::shortBody(), false, "Failed to read response body from pipe", true},
-        {"short header", Reply::shortHeader(), false, headerFailure.c_str(), false},
-        {"length beyond 1 MiB", Reply::bytes(beyondLimit), false, headerFailure.c_str(), false},
+         "Discord Error Unknown: Discord Error"},
+        {"not JSON", Reply::notJson(), false, nullptr},
+        {"short body", Reply::shortBody(), false, "Failed to read response body from pipe"},
+        {"short header", Reply::shortHeader(), false, headerFailure.c_str()},
+        {"length beyond 1 MiB", Reply::bytes(beyondLimit), false, headerFailure.c_str()},
         {"close frame", Reply::close(4000, "Invalid Client ID"), false,
-         R"(Discord Error 4000: "Invalid Client ID")", false},
-        {"empty close frame", Reply::raw(2, ""), false, "Discord Error Unknown: Discord Error", false},
-        {"close frame that is not JSON", Reply::raw(2, "bye"), false, "Discord Error Unknown: Discord Error",
-         false},
+         R"(Discord Error 4000: "Invalid Client ID")"},
+        {"close frame in pieces", Reply::close(4000, "Invalid Client ID").split(), false,
+         R"(Discord Error 4000: "Invalid Client ID")"},
+        {"empty close frame", Reply::raw(2, ""), false, "Discord Error Unknown: Discord Error"},
+        {"close frame that is not JSON", Reply::raw(2, "bye"), false, "Discord Error Unknown: Discord Error"},
     };
     for (const ExchangeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -197,8 +200,9 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
         discord.script(testCase.reply);
         sink.messages.clear();
         EXPECT_EQ(exchange(), testCase.result);
-        EXPECT_EQ(client.pipeOpen(), testCase.staysOpen);
-        EXPECT_EQ(client.connected, testCase.staysOpen);
+        // Every failure drops the connection, whether or not the stream is still in step.
+        EXPECT_EQ(client.pipeOpen(), testCase.result);
+        EXPECT_EQ(client.connected, testCase.result);
         ASSERT_EQ(sink.messages.size(), testCase.result ? 0u : 1u);
         if (testCase.message) {
             EXPECT_EQ(sink.messages[0], testCase.message);
@@ -223,14 +227,14 @@ TEST_F(DiscordIpcClientTest, AReplyLateBeyondTheTimeOutClosesThePipe)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(DiscordIpcClientTest, AFailedWriteIsSilentAndKeepsTheState)
+TEST_F(DiscordIpcClientTest, AFailedWriteIsSilentAndClosesThePipe)
 {
     ASSERT_TRUE(connectClient());
     discord.stop();
     EXPECT_FALSE(exchange());
     EXPECT_TRUE(sink.messages.empty());
-    EXPECT_TRUE(client.pipeOpen());
-    EXPECT_TRUE(client.connected);
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_FALSE(client.connected);
 
     discord.start();
     ASSERT_TRUE(connectClient());
@@ -264,102 +268,50 @@ TEST_F(DiscordIpcClientTest, SendActivitySendsWhatItStoresInLastPayload)
     EXPECT_EQ(client.lastPayload, discord.frames().at(2).payload);
     EXPECT_EQ(sink.messages,
               std::vector<std::string>{R"(Discord Error 4000: "child \"activity\" fails because [...]")"});
-    EXPECT_TRUE(client.connected);
+    EXPECT_FALSE(client.connected);
 }
 
-TEST_F(DiscordIpcClientTest, UpdateActivitySendsOnlyWhatDiffers)
-{
-    ASSERT_TRUE(connectClient());
-    const PresenceActivity activity = editing("main.cpp");
-    EXPECT_TRUE(client.updateActivity(activity, false, sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(2));
-    EXPECT_EQ(client.currentActivity, activity);
-
-    client.lastActivityTime = 0;
-    EXPECT_TRUE(client.updateActivity(activity, true, sink.get()));
-    EXPECT_EQ(client.lastActivityTime, 0);
-    EXPECT_TRUE(client.updateActivity(activity, false, sink.get()));
-    EXPECT_GT(client.lastActivityTime, 0);
-    EXPECT_EQ(discord.frameCount(), 2u);
-
-    PresenceActivity later = activity;
-    later.startTime += 1;
-    EXPECT_TRUE(client.updateActivity(later, true, sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(3));
-    EXPECT_EQ(sentActivity(discord.frames().at(2)), buildActivityJson(later));
-    EXPECT_TRUE(sink.messages.empty());
-    EXPECT_TRUE(lockIsFree(client));
-}
-
-TEST(DiscordIpcClientAlone, UpdateActivityWhileNotConnectedKeepsTheActivity)
+TEST(DiscordIpcClientAlone, SendActivityWhileNotConnectedSendsNothing)
 {
     Sink sink;
     DiscordIpcClient client;
-    EXPECT_FALSE(client.updateActivity(editing("main.cpp"), false, sink.get()));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{notConnected});
-    EXPECT_EQ(client.currentActivity, editing("main.cpp"));
-    EXPECT_TRUE(client.lastPayload.empty());
-    EXPECT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
-    EXPECT_EQ(sink.messages.size(), 1u);
-
-    EXPECT_FALSE(client.resendActivity(std::nullopt, sink.get()));
-    EXPECT_EQ(sink.messages.back(), notConnected);
-    EXPECT_TRUE(client.lastPayload.empty());
     CriticalSectionGuard guard(client.lock);
+    EXPECT_FALSE(client.sendActivity(editing("main.cpp"), sink.get()));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{notConnected});
+    EXPECT_TRUE(client.lastPayload.empty());
     EXPECT_FALSE(client.sendActivity(editing("x.cpp"), ErrorSink{}));
-}
-
-TEST_F(DiscordIpcClientTest, ResendActivityLeavesTheCurrentActivity)
-{
-    ASSERT_TRUE(connectClient());
-    const PresenceActivity activity = editing("main.cpp");
-    ASSERT_TRUE(client.updateActivity(activity, false, sink.get()));
-
-    PresenceActivity idle;
-    idle.details = "Idling";
-    idle.largeImage = "idle";
-    EXPECT_TRUE(client.resendActivity(idle, sink.get()));
-    EXPECT_TRUE(client.resendActivity(std::nullopt, sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(4));
-    const auto frames = discord.frames();
-    EXPECT_EQ(sentActivity(frames.at(2)), buildActivityJson(idle));
-    EXPECT_EQ(sentActivity(frames.at(3)), buildActivityJson(activity));
-    EXPECT_EQ(client.lastPayload, frames.at(3).payload);
-    EXPECT_NE(frames.at(3).payload, frames.at(1).payload); // a fresh nonce
-    EXPECT_EQ(client.currentActivity, activity);
-    EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST_F(DiscordIpcClientTest, ACommandThatCannotBeBuiltIsReportedAndNotSent)
 {
     ASSERT_TRUE(connectClient());
-    ASSERT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
-    const std::string payload = client.lastPayload;
-    const PresenceActivity broken = editing("bad \xFF.cpp");
-
-    EXPECT_FALSE(client.updateActivity(broken, false, sink.get()));
-    EXPECT_EQ(client.currentActivity, broken);
-    EXPECT_FALSE(client.resendActivity(broken, sink.get()));
     {
         CriticalSectionGuard guard(client.lock);
-        EXPECT_FALSE(client.sendActivity(broken, sink.get()));
+        ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
     }
-    EXPECT_FALSE(client.resendActivity(std::nullopt, ErrorSink{}));
-    ASSERT_EQ(sink.messages.size(), 3u);
-    for (const std::string& message : sink.messages)
-        EXPECT_EQ(message.rfind("Failed to build activity command: ", 0), 0u) << message;
+    const std::string payload = client.lastPayload;
+    {
+        CriticalSectionGuard guard(client.lock);
+        EXPECT_FALSE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
+    }
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].rfind("Failed to build activity command: ", 0), 0u) << sink.messages[0];
     EXPECT_EQ(client.lastPayload, payload);
     EXPECT_TRUE(lockIsFree(client));
     EXPECT_EQ(discord.frameCount(), 2u);
+    // Nothing went out, so the connection is still in step.
     EXPECT_TRUE(client.connected);
-
-    EXPECT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    EXPECT_TRUE(exchange(client.lastPayload));
 }
 
 TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
 {
     ASSERT_TRUE(connectClient());
-    ASSERT_TRUE(client.updateActivity(editing("main.cpp"), false, sink.get()));
+    {
+        CriticalSectionGuard guard(client.lock);
+        client.currentActivity = editing("main.cpp");
+        ASSERT_TRUE(client.sendActivity(client.currentActivity, sink.get()));
+    }
     const std::string payload = client.lastPayload;
     client.disconnect(sink.get());
     EXPECT_FALSE(client.pipeOpen());
@@ -392,14 +344,17 @@ TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead
     EXPECT_FALSE(client.connected);
 }
 
-TEST_F(DiscordIpcClientTest, DisconnectLeavesAPipeOpenWhileNotConnected)
+// Discord drops the presence of a client whose pipe closes, so nothing of the old presence
+// stays on the profile although no clear command is sent.
+TEST_F(DiscordIpcClientTest, DisconnectClosesAPipeOpenWhileNotConnected)
 {
     {
         CriticalSectionGuard guard(client.lock);
         ASSERT_TRUE(client.connect(clientId, sink.get()));
     }
     client.disconnect(sink.get());
-    EXPECT_TRUE(client.pipeOpen());
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
     EXPECT_EQ(discord.frameCount(), 1u);
 }
 

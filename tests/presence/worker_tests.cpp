@@ -31,12 +31,13 @@ void configure(const std::function<void(PluginConfig&)>& change = {})
         change(pluginConfig);
 }
 
-EngineTimings timings(DWORD connectRetryMs, DWORD keepAliveMs, DWORD idleCheckMs)
+EngineTimings timings(DWORD connectRetryMs, DWORD keepAliveMs, DWORD idleCheckMs, DWORD activityGapMs = 0)
 {
     EngineTimings result;
     result.connectRetryMs = connectRetryMs;
     result.keepAliveMs = keepAliveMs;
     result.idleCheckMs = idleCheckMs;
+    result.activityGapMs = activityGapMs;
     return result;
 }
 
@@ -120,7 +121,7 @@ PresenceActivity editingActivity()
     return activity;
 }
 
-TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAndKeepsAliveAtOnce)
+TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
 {
     constexpr DWORD retryMs = 100;
     makeEngine(timings(retryMs, forever, forever));
@@ -133,7 +134,7 @@ TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAndKeepsAliv
     Sleep(5 * retryMs);
     const std::int64_t beforeDiscord = currentUnixTime();
     discord.start();
-    const bool published = discord.waitForFrames(3);
+    const bool published = discord.waitForFrames(2);
     const auto elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
@@ -153,10 +154,7 @@ TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAndKeepsAliv
     const nlohmann::json publication = activityOf(frames[1]);
     EXPECT_EQ(publication.at("details"), "Editing: notes.txt");
     EXPECT_EQ(publication.at("timestamps").at("start"), start);
-    // The keep-alive follows at once with the same command; the interval is far longer than the wait.
-    EXPECT_EQ(frames[2].opcode, 1u);
-    EXPECT_EQ(frames[2].payload, frames[1].payload);
-    EXPECT_EQ(frames[2].connection, 1);
+    EXPECT_EQ(frames[1].connection, 1);
 }
 
 TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
@@ -164,7 +162,7 @@ TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
     makeEngine(timings(50, 100, forever));
     StandInDiscord discord;
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(3));
+    ASSERT_TRUE(discord.waitForFrames(2));
     ASSERT_GT(presenceStart(), 0);
     // A value no clock gives: a reconnection that set the start time again would overwrite it.
     setPresenceStart(1234);
@@ -202,43 +200,57 @@ TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
     }
 }
 
-TEST_F(WorkerTest, RefusedKeepAliveReconnectsAndPublishesOnlyAChange)
+// A restarted Discord has nothing: the new connection gets the presence again although the
+// last one got the same.
+TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgain)
 {
-    makeEngine(timings(forever, forever, forever));
-    setShared(editingActivity());
-    StandInDiscord discord;
-    // The refusal comes late enough for a composition to copy the start time over meanwhile.
-    discord.script({Reply::usual(), Reply::usual(), Reply::error().after(300)});
-    engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(3));
-    PresenceActivity composed = editingActivity();
-    composed.startTime = presenceStart();
-    setShared(composed);
-    ASSERT_TRUE(discord.waitForFrames(5));
-
-    const auto frames = discord.frames();
-    EXPECT_EQ(frames[3].opcode, 0u);
-    EXPECT_EQ(frames[3].connection, 2);
-    // What the new connection would publish was sent last, so it gets only the keep-alive.
-    EXPECT_EQ(frames[4].payload, frames[1].payload);
-    EXPECT_EQ(frames[4].connection, 2);
-}
-
-TEST_F(WorkerTest, AReconnectionBeforeAnyCompositionPublishesWithoutTheStartTime)
-{
-    makeEngine(timings(forever, forever, forever));
+    makeEngine(timings(forever, 50, forever));
     setShared(editingActivity());
     StandInDiscord discord;
     discord.script({Reply::usual(), Reply::usual(), Reply::error()});
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(6));
+    ASSERT_TRUE(discord.waitForFrames(5));
 
     const auto frames = discord.frames();
+    EXPECT_EQ(frames[2].payload, frames[1].payload);
+    EXPECT_EQ(frames[3].opcode, 0u);
     EXPECT_EQ(frames[3].connection, 2);
+    EXPECT_EQ(frames[4].connection, 2);
+    EXPECT_EQ(activityOf(frames[4]).at("details"), activityOf(frames[1]).at("details"));
+}
+
+TEST_F(WorkerTest, AReconnectionBeforeAnyCompositionPublishesWithoutTheStartTime)
+{
+    makeEngine(timings(forever, 50, forever));
+    setShared(editingActivity());
+    StandInDiscord discord;
+    discord.script({Reply::usual(), Reply::usual(), Reply::error()});
+    engine->startWorkers();
+    ASSERT_TRUE(discord.waitForFrames(5));
+
+    const auto frames = discord.frames();
+    EXPECT_EQ(frames[4].connection, 2);
     const nlohmann::json republished = activityOf(frames[4]);
     EXPECT_EQ(republished.at("details"), "Editing: notes.txt");
     EXPECT_FALSE(republished.contains("timestamps"));
-    EXPECT_EQ(frames[5].payload, frames[4].payload);
+}
+
+// The second refusal comes while an immediate retry has just been used up, so the worker
+// pauses; the pipe of the refused connection must not stay open meanwhile, or a stop would
+// leave the old presence on the profile.
+TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
+{
+    makeEngine(timings(forever, forever, forever));
+    setShared(editingActivity());
+    StandInDiscord discord;
+    discord.refuseEveryCommand(true);
+    engine->startWorkers();
+    ASSERT_TRUE(discord.waitForFrames(4));
+
+    engine->stopPresence();
+    EXPECT_FALSE(engine->client.pipeOpen());
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
+    EXPECT_EQ(discord.frameCount(), 4u) << "no clear command without a connection";
 }
 
 TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
@@ -285,7 +297,7 @@ protected:
         makeEngine(timings(50, forever, 20));
         setShared(editingActivity());
         engine->startWorkers();
-        ASSERT_TRUE(discord.waitForFrames(3));
+        ASSERT_TRUE(discord.waitForFrames(2));
         publishedActivity = activityOf(discord.frames()[1]);
     }
 
@@ -301,15 +313,15 @@ TEST_F(IdleWorkerTest, ShowsTheIdlePresenceAfterIdleTimeAndTheNormalOneOnReturn)
     connect(discord);
 
     setLastActivity(currentUnixTime() - 61);
-    ASSERT_TRUE(discord.waitForFrames(4));
-    const nlohmann::json idle = activityOf(discord.frames()[3]);
+    ASSERT_TRUE(discord.waitForFrames(3));
+    const nlohmann::json idle = activityOf(discord.frames()[2]);
     EXPECT_EQ(idle, nlohmann::json::parse(R"({"assets":{"large_image":"idle","large_text":"Notepad++"},
         "details":"Idling","timestamps":{"start":)" +
                                           std::to_string(presenceStart()) + "}}"));
 
     setLastActivity(currentUnixTime());
-    ASSERT_TRUE(discord.waitForFrames(5));
-    EXPECT_EQ(activityOf(discord.frames()[4]), publishedActivity);
+    ASSERT_TRUE(discord.waitForFrames(4));
+    EXPECT_EQ(activityOf(discord.frames()[3]), publishedActivity);
     EXPECT_EQ(engine->client.currentActivity.details, "Editing: notes.txt");
 }
 
@@ -324,11 +336,11 @@ TEST_F(IdleWorkerTest, HideIdleStatusNeitherShowsNorWithdrawsTheIdlePresence)
 
     setLastActivity(currentUnixTime() - 61);
     ASSERT_TRUE(waitForIdleChecks(3));
-    EXPECT_EQ(discord.frameCount(), 3u);
+    EXPECT_EQ(discord.frameCount(), 2u);
 
     configure([](PluginConfig& config) { config.idleTime = 60; });
-    ASSERT_TRUE(discord.waitForFrames(4));
-    EXPECT_EQ(activityOf(discord.frames()[3]).at("details"), "Idling");
+    ASSERT_TRUE(discord.waitForFrames(3));
+    EXPECT_EQ(activityOf(discord.frames()[2]).at("details"), "Idling");
 
     configure([](PluginConfig& config) {
         config.idleTime = 60;
@@ -336,7 +348,7 @@ TEST_F(IdleWorkerTest, HideIdleStatusNeitherShowsNorWithdrawsTheIdlePresence)
     });
     setLastActivity(currentUnixTime());
     ASSERT_TRUE(waitForIdleChecks(3));
-    EXPECT_EQ(discord.frameCount(), 4u);
+    EXPECT_EQ(discord.frameCount(), 3u);
 }
 
 TEST_F(IdleWorkerTest, IdleTimeOfZeroOrLessGoesIdleRightAfterActivity)
@@ -347,8 +359,8 @@ TEST_F(IdleWorkerTest, IdleTimeOfZeroOrLessGoesIdleRightAfterActivity)
         StandInDiscord discord;
         connect(discord);
         setLastActivity(currentUnixTime());
-        ASSERT_TRUE(discord.waitForFrames(4));
-        EXPECT_EQ(activityOf(discord.frames()[3]).at("details"), "Idling");
+        ASSERT_TRUE(discord.waitForFrames(3));
+        EXPECT_EQ(activityOf(discord.frames()[2]).at("details"), "Idling");
         engine->stopPresence();
     }
 }
@@ -372,20 +384,21 @@ TEST_F(WorkerTest, DisabledPresenceStartsNoThreadAndEnablingStartsBothOnce)
     EXPECT_EQ(engine->idleWorker.get(), idle);
 }
 
-// Every interval lasts for ever, so these tests end only if a stop cuts the waits short.
-TEST_F(WorkerTest, StopEndsBothWaitingWorkersAndClearsTheActivity)
+// Every interval lasts for ever, so these tests end only if a stop cuts the waits short; the
+// clear command does not wait for the gap after the publication either.
+TEST_F(WorkerTest, StopEndsBothWaitingWorkersAndClearsTheActivityAtOnce)
 {
-    makeEngine(timings(forever, forever, forever));
+    makeEngine(timings(forever, forever, forever, forever));
     setShared(editingActivity());
     StandInDiscord discord;
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(3));
+    ASSERT_TRUE(discord.waitForFrames(2));
 
     engine->stopPresence();
     EXPECT_FALSE(engine->refreshWorker);
     EXPECT_FALSE(engine->idleWorker);
-    ASSERT_EQ(discord.frameCount(), 4u);
-    EXPECT_TRUE(activityOf(discord.frames()[3]).is_null());
+    ASSERT_EQ(discord.frameCount(), 3u);
+    EXPECT_TRUE(activityOf(discord.frames()[2]).is_null());
     EXPECT_TRUE(discord.waitForOpenConnections(0));
 }
 
