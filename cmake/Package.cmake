@@ -8,6 +8,16 @@ set(QUILLCAST_AUTHOR "The Quillcast developers" CACHE STRING "Author named in th
 set(QUILLCAST_DESCRIPTION "Shows the file you are editing in your Discord profile (Discord Rich Presence)"
     CACHE STRING "Description in the Plugin Admin entry")
 
+# MinGW leaves the debug information inside the DLL, so the zip gets a stripped copy and
+# the build tree keeps its symbols for debugging; MSVC writes it to a separate .pdb.
+set(package_strip "")
+if(MINGW)
+  if(NOT CMAKE_STRIP)
+    message(FATAL_ERROR "the toolchain's strip is needed to package Quillcast.dll")
+  endif()
+  set(package_strip "${CMAKE_STRIP}")
+endif()
+
 set(QUILLCAST_PACKAGE_DIR "${CMAKE_BINARY_DIR}/package")
 set(QUILLCAST_PACKAGE_ZIP "${QUILLCAST_PACKAGE_DIR}/Quillcast-${PROJECT_VERSION}-x64.zip")
 
@@ -15,6 +25,7 @@ add_custom_command(
   OUTPUT "${QUILLCAST_PACKAGE_ZIP}" "${QUILLCAST_PACKAGE_ZIP}.sha256" "${QUILLCAST_PACKAGE_DIR}/pluginadmin-entry.json"
   COMMAND "${CMAKE_COMMAND}"
           "-DDLL=$<TARGET_FILE:Quillcast>"
+          "-DSTRIP=${package_strip}"
           "-DOUT_DIR=${QUILLCAST_PACKAGE_DIR}"
           "-DZIP=${QUILLCAST_PACKAGE_ZIP}"
           "-DVERSION=${PROJECT_VERSION}"

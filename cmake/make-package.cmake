@@ -1,10 +1,17 @@
 cmake_minimum_required(VERSION 3.25)
-# Builds the release zip, its .sha256 and the Plugin Admin entry (see Package.cmake).
+# Builds the release zip, its .sha256 and the Plugin Admin entry (see Package.cmake); with
+# STRIP set, the zipped DLL is a copy without symbols or debug information.
 
 set(stage "${OUT_DIR}/stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/Quillcast")
 file(COPY "${DLL}" DESTINATION "${stage}/Quillcast")
+if(STRIP)
+  execute_process(COMMAND "${STRIP}" --strip-all "${stage}/Quillcast/Quillcast.dll" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not strip the packaged Quillcast.dll")
+  endif()
+endif()
 
 get_filename_component(zip_name "${ZIP}" NAME)
 file(REMOVE "${ZIP}")

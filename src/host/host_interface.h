@@ -51,6 +51,13 @@ inline constexpr UINT sciGetCurrentPos = 2008;    // SCI_GETCURRENTPOS
 inline constexpr UINT sciGetLineCount = 2154;     // SCI_GETLINECOUNT
 } // namespace msg
 
+// Since Notepad++ 8.5.4 the editor themes a plug-in's dialog on request; older editors
+// answer 0 and leave it as it is.
+namespace darkMode {
+inline constexpr UINT subclassAndTheme = 2136;       // NPPM_DARKMODESUBCLASSANDTHEME
+inline constexpr WPARAM initialTheming = 0x0000000B; // NppDarkMode::dmfInit, for WM_INITDIALOG
+} // namespace darkMode
+
 namespace notify {
 inline constexpr UINT ready = 1001;           // NPPN_READY
 inline constexpr UINT shutdown = 1009;        // NPPN_SHUTDOWN

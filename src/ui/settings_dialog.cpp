@@ -199,8 +199,12 @@ INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 {
     switch (message) {
     case WM_INITDIALOG:
-        if (!fillSettingsControls(dialog, copyCurrentConfig(), true))
+        if (!fillSettingsControls(dialog, copyCurrentConfig(), true)) {
             EndDialog(dialog, 0);
+            return TRUE;
+        }
+        NppSendMessage(hostBinding.npp.nppHandle, darkMode::subclassAndTheme, darkMode::initialTheming,
+                       reinterpret_cast<LPARAM>(dialog));
         return TRUE;
     case WM_COMMAND:
         onCommand(dialog, LOWORD(wParam));

@@ -11,6 +11,21 @@ if(NOT entries STREQUAL "Quillcast/Quillcast.dll")
   message(FATAL_ERROR "unexpected zip contents: ${listing}")
 endif()
 
+# The zipped DLL ships without debug information.
+if(OBJDUMP)
+  file(REMOVE_RECURSE "${SCRATCH}")
+  file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${SCRATCH}")
+  execute_process(COMMAND "${OBJDUMP}" -h "${SCRATCH}/Quillcast/Quillcast.dll" OUTPUT_VARIABLE sections
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump cannot read the zipped Quillcast.dll")
+  endif()
+  string(REGEX MATCHALL "\\.debug_[a-z_]+" debug_sections "${sections}")
+  if(debug_sections)
+    message(FATAL_ERROR "the zipped Quillcast.dll carries debug sections: ${debug_sections}")
+  endif()
+endif()
+
 file(SHA256 "${ZIP}" hash)
 file(READ "${ZIP}.sha256" recorded)
 if(NOT recorded MATCHES "^${hash}  ")

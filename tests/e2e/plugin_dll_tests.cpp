@@ -11,6 +11,7 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -204,6 +205,13 @@ TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
     KillTimer(nullptr, timer);
     ASSERT_NE(openDialog, nullptr) << "dialog 107 comes from the DLL's own resources";
     EXPECT_EQ(dialogOwner, session.host.mainWindow());
+    // The editor is asked, once, to theme the dialog (NPPM_DARKMODESUBCLASSANDTHEME, dmfInit).
+    ASSERT_EQ(session.host.messageCount(HostWindow::main, 2136), 1);
+    const auto request =
+        std::find_if(session.host.messages().begin(), session.host.messages().end(),
+                     [](const ReceivedMessage& received) { return received.message == 2136; });
+    EXPECT_EQ(request->wParam, 0x0000000Bu);
+    EXPECT_EQ(request->lParam, reinterpret_cast<LPARAM>(openDialog));
 
     items[3].pFunc();
     ASSERT_EQ(session.boxes.shown().size(), 1u);

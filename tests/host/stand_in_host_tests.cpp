@@ -102,6 +102,18 @@ TEST(StandInHost, RecordsTheFilesAskedToOpen)
     EXPECT_EQ(host.openedFiles()[0], L"C:\\a\\Quillcast.yaml");
 }
 
+TEST(StandInHost, AnswersTheDarkModeRequestAsAnOldEditorUnlessTheTestSaysOtherwise)
+{
+    StandInHost host;
+    const HWND main = hostBinding.npp.nppHandle;
+    EXPECT_EQ(NppSendMessage(main, 2136, 0x0B, 42), 0);
+    host.state().darkModeAnswer = 7;
+    EXPECT_EQ(NppSendMessage(main, 2136, 0x0B, 42), 7);
+    ASSERT_EQ(host.messageCount(HostWindow::main, 2136), 2);
+    EXPECT_EQ(host.messages()[1].wParam, 0x0Bu);
+    EXPECT_EQ(host.messages()[1].lParam, 42);
+}
+
 TEST(StandInHost, RunOnOtherThreadKeepsTheCallersWindowsAnswering)
 {
     StandInHost host;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -180,6 +181,55 @@ TEST_F(SettingsDialog, VariablesListHoldsTheElevenNamesOnceWithTheFirstSelected)
         dialog.press(IDCANCEL);
     });
 }
+
+// NPPM_DARKMODESUBCLASSANDTHEME requests, whatever the editor answered to them.
+std::vector<ReceivedMessage> themeRequests(const StandInHost& host)
+{
+    std::vector<ReceivedMessage> requests;
+    std::copy_if(host.messages().begin(), host.messages().end(), std::back_inserter(requests),
+                 [](const ReceivedMessage& received) { return received.message == 2136; });
+    return requests;
+}
+
+struct ThemeAnswer {
+    const char* name;
+    LRESULT answer;
+};
+
+void PrintTo(const ThemeAnswer& answer, std::ostream* out)
+{
+    *out << answer.name;
+}
+
+class DarkMode : public SettingsDialog, public ::testing::WithParamInterface<ThemeAnswer> {};
+
+TEST_P(DarkMode, OpeningAsksTheEditorOnceToThemeTheDialogAndWorksWhateverTheAnswer)
+{
+    host_.state().darkModeAnswer = GetParam().answer;
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
+        dialog.setText(IDC_STATE_FORMAT, L"Line %(line)");
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+
+    const std::vector<ReceivedMessage> requests = themeRequests(host_);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].window, HostWindow::main);
+    EXPECT_EQ(requests[0].wParam, 0x0000000Bu); // dmfInit: subclass the dialog, theme its controls
+    EXPECT_EQ(requests[0].lParam, reinterpret_cast<LPARAM>(dialogWindow));
+    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_EQ(fieldText(currentConfig().stateFormat), "Line %(line)");
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorAnswers, DarkMode,
+                         ::testing::Values(ThemeAnswer{"EditorBefore854", 0},
+                                           ThemeAnswer{"ThemingEditor", 1}),
+                         [](const ::testing::TestParamInfo<ThemeAnswer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct TooltipSearch {
     HWND dialog;
@@ -475,9 +525,10 @@ TEST_F(SettingsDialog, AcceptWithoutChangesWritesNothingAndLeavesThePresenceAlon
     PluginConfig start = customConfig();
     start.enable = true;
     setCurrentConfig(start);
-    host_.clearMessages();
 
     const INT_PTR result = runDialog([&](DialogDriver& dialog) {
+        // Opening has asked for the editor's theme; the Accept itself must ask nothing.
+        host_.clearMessages();
         dialog.press(IDOK);
         EXPECT_FALSE(dialog.isOpen());
     });
@@ -751,6 +802,7 @@ TEST_F(SettingsDialog, DialogWithoutTooltipsEndsWithResultZero)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(scriptRan);
     EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_TRUE(themeRequests(host_).empty()) << "a dialog that does not open is not themed";
     expectNothingStored(start);
 }
 

@@ -146,6 +146,8 @@ LRESULT StandInHost::answer(HostWindow window, UINT message, WPARAM wParam, LPAR
     case msg::doOpen:
         openedFiles_.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
         return TRUE;
+    case darkMode::subclassAndTheme:
+        return state_.darkModeAnswer;
     case msg::getCurrentDirectory:
         return answerText(state_.currentDirectory, wParam, lParam);
     case msg::getFileName:

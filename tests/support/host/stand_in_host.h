@@ -49,6 +49,7 @@ struct HostState {
     LRESULT column = 0;                    // 4033
     ViewDocument mainDocument;             // 2006, 2008, 2154 sent to the main view
     ViewDocument secondaryDocument;        // the same sent to the secondary view
+    LRESULT darkModeAnswer = 0;            // 2136; 0 as editors before 8.5.4 answer
 };
 
 struct ReceivedMessage {
