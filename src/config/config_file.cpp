@@ -151,7 +151,13 @@ void loadConfig()
 
 bool saveConfig()
 {
-    const CriticalSectionGuard guard(configLock);
+    // Only the copy is taken under the lock: the workers read the settings every second and
+    // must not wait for the file, nor for the user to close the error box.
+    PluginConfig config;
+    {
+        const CriticalSectionGuard guard(configLock);
+        config = pluginConfig;
+    }
     std::wstring path;
     try {
         path = getConfigFilePath();
@@ -162,7 +168,7 @@ bool saveConfig()
 
     std::string reason;
     try {
-        const DWORD error = writeConfigFile(path, writeConfigDocument(pluginConfig));
+        const DWORD error = writeConfigFile(path, writeConfigDocument(config));
         if (error == ERROR_SUCCESS)
             return true;
         reason = systemErrorText(error);

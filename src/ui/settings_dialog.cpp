@@ -346,9 +346,9 @@ bool acceptSettings(HWND dialog)
     {
         CriticalSectionGuard guard(configLock);
         pluginConfig = next;
-        if (!saveConfig())
-            return false;
     }
+    if (!saveConfig())
+        return false;
 
     if (!next.enable) {
         presenceEngine.stopPresence();

@@ -712,6 +712,24 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
     EXPECT_TRUE(std::filesystem::is_directory(configFile()));
 }
 
+TEST_F(SettingsDialog, FailedSaveShowsItsBoxWithTheSettingsLockFree)
+{
+    // The workers read the settings every second; the box waits for the user.
+    std::filesystem::create_directory(configFile());
+    std::vector<bool> freeWhileOpen;
+    boxes_.whileOpen([&](const ShownMessageBox&) { freeWhileOpen.push_back(configLockFreeElsewhere()); });
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press(IDCANCEL);
+    });
+
+    EXPECT_EQ(freeWhileOpen, std::vector<bool>{true});
+    EXPECT_TRUE(configLockFreeElsewhere());
+}
+
 // Refuses to create tooltip windows on this thread while it exists.
 class TooltipRefusal {
 public:
