@@ -195,6 +195,20 @@ void showFailure(HWND dialog, const char* what) noexcept
     MessageBoxW(dialog, text.data(), L"Quillcast", MB_ICONERROR);
 }
 
+// A half-filled dialog must not be accepted; a failed command leaves the dialog open, and
+// whatever Accept had stored by then stays stored.
+INT_PTR reportFailure(HWND dialog, UINT message, const char* what) noexcept
+{
+    showFailure(dialog, what);
+    if (message == WM_INITDIALOG) {
+        // The failure has been shown; the system-error box the caller shows for a result of 0
+        // must find no stale code to add a second, unrelated box.
+        SetLastError(ERROR_SUCCESS);
+        EndDialog(dialog, 0);
+    }
+    return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
+}
+
 INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -219,16 +233,9 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     try {
         return handleDialogMessage(dialog, message, wParam, lParam);
     } catch (const std::exception& error) {
-        // A half-filled dialog must not be accepted; a failed command leaves the dialog open,
-        // and whatever Accept had stored by then stays stored.
-        showFailure(dialog, error.what());
-        if (message == WM_INITDIALOG) {
-            // The failure has been shown; the system-error box the caller shows for a
-            // result of 0 must find no stale code to add a second, unrelated box.
-            SetLastError(ERROR_SUCCESS);
-            EndDialog(dialog, 0);
-        }
-        return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
+        return reportFailure(dialog, message, error.what());
+    } catch (...) {
+        return reportFailure(dialog, message, "An unexpected error has occurred in the plugin.");
     }
 }
 
