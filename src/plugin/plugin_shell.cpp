@@ -127,8 +127,10 @@ void pluginBeNotified(const SCNotification& notification)
 
 void openOptionsDialog()
 {
-    if (DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS), hostBinding.npp.nppHandle,
-                        settingsDialogProc, 0) == 0)
+    // 0 is a bad owner or a dialog that failed to set up; -1 a template or memory missing.
+    const INT_PTR result = DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS),
+                                           hostBinding.npp.nppHandle, settingsDialogProc, 0);
+    if (result == 0 || result == -1)
         showLastErrorBox();
 }
 
