@@ -363,7 +363,7 @@ bool acceptSettings(HWND dialog)
     }
     if (next.clientId != current.clientId)
         MessageBoxW(dialog, L"For the new application ID to work, you must close and reopen Notepad++",
-                    nullptr, MB_OK);
+                    L"Quillcast", MB_OK | MB_ICONINFORMATION);
     presenceEngine.startWorkers();
     presenceEngine.updatePresence();
     return true;

@@ -586,8 +586,8 @@ TEST_F(SettingsDialog, NewIdWithThePresenceOnShowsTheRestartNoticeThenRecomposes
     ASSERT_EQ(boxes_.shown().size(), 1u);
     const ShownMessageBox& notice = boxes_.shown()[0];
     EXPECT_EQ(notice.text, restartNotice);
-    EXPECT_EQ(notice.caption, "Error"); // the system's title for a box given none
-    EXPECT_EQ(notice.icon, MessageBoxIcon::none);
+    EXPECT_EQ(notice.caption, "Quillcast");
+    EXPECT_EQ(notice.icon, MessageBoxIcon::information);
     EXPECT_EQ(notice.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(notice.owner, dialogWindow);
     EXPECT_EQ(currentConfig().clientId, 22222222222222222);
