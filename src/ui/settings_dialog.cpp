@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -26,7 +27,6 @@ namespace {
 // The smallest ID of 17 digits; the loader refuses anything below it as well.
 constexpr std::int64_t smallestClientId = 10000000000000000;
 constexpr int clientIdMaximumLength = 19;
-constexpr int clientIdReadLength = 47;
 constexpr int resourceStringCapacity = 512;
 constexpr LPARAM tooltipWidth = 340;
 
@@ -128,14 +128,17 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
         clientId = build::defaultClientId;
         return true;
     }
-    if (length < 17) {
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetDlgItemTextW(dialog, IDC_CLIENT_ID, text.data(), length + 1)));
+    // ES_NUMBER filters typing, not pasting, and wcstoll would stop quietly at a letter.
+    const bool onlyDigits =
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    if (text.size() < 17 || !onlyDigits) {
         showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
-    wchar_t text[clientIdReadLength + 1] = {};
-    GetDlgItemTextW(dialog, IDC_CLIENT_ID, text, clientIdReadLength + 1);
     errno = 0;
-    const long long value = std::wcstoll(text, nullptr, 10);
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE) {
         showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
         return false;

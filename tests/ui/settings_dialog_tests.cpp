@@ -295,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"SeventeenZeros", L"00000000000000000", std::nullopt, invalidIdMessage},
         IdCase{"SeventeenCharactersWorthSeventeen", L"00000000000000017", std::nullopt, invalidIdMessage},
         IdCase{"SeventeenCharactersBelowTheSmallest", L"09999999999999999", std::nullopt, invalidIdMessage},
+        // Pasted text passes ES_NUMBER.
+        IdCase{"PastedWithTrailingLetters", L"12345678901234567abc", std::nullopt, invalidIdMessage},
+        IdCase{"PastedWithLeadingSpace", L" 12345678901234567", std::nullopt, invalidIdMessage},
+        IdCase{"PastedWithASign", L"+12345678901234567", std::nullopt, invalidIdMessage},
         IdCase{"BuiltInTyped", std::to_wstring(quillcast::build::defaultClientId),
                quillcast::build::defaultClientId, ""}),
     [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
