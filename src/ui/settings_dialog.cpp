@@ -2,7 +2,7 @@
 
 #include "build_config.h"
 #include "host/host.h"
-#include "presence/presence_engine.h"
+#include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "util/unicode.h"
 
@@ -350,26 +350,7 @@ bool acceptSettings(HWND dialog)
             return false;
     }
 
-    if (sameSettings(next, current))
-        return true;
-
-    {
-        CriticalSectionGuard guard(configLock);
-        pluginConfig = next;
-    }
-    if (!saveConfig())
-        return false;
-
-    if (!next.enable) {
-        presenceEngine.stopPresence();
-        return true;
-    }
-    if (next.clientId != current.clientId)
-        MessageBoxW(dialog, L"For the new application ID to work, you must close and reopen Notepad++",
-                    L"Quillcast", MB_OK | MB_ICONINFORMATION);
-    presenceEngine.startWorkers();
-    presenceEngine.updatePresence();
-    return true;
+    return applySettings(next, dialog, SettingsFile::write);
 }
 
 void showErrorBox(std::wstring_view text, HWND owner)
