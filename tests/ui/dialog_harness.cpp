@@ -127,18 +127,6 @@ PluginConfig SettingsDialogTest::currentConfig()
     return pluginConfig;
 }
 
-bool SettingsDialogTest::configLockFreeElsewhere()
-{
-    bool free = false;
-    runOnOtherThread([&] {
-        if (configLock.tryLock()) {
-            free = true;
-            configLock.unlock();
-        }
-    });
-    return free;
-}
-
 PluginConfig defaultsWithPresenceOff()
 {
     PluginConfig config{};

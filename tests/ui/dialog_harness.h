@@ -59,8 +59,6 @@ protected:
 
     static void setCurrentConfig(const PluginConfig& config);
     static PluginConfig currentConfig();
-    // Asked from another thread, as a worker asks: on this one the recursive lock is always free.
-    static bool configLockFreeElsewhere();
 
     [[nodiscard]] std::filesystem::path configFile() const { return directory_.path() / L"Quillcast.yaml"; }
     [[nodiscard]] const std::filesystem::path& directory() const { return directory_.path(); }

@@ -721,7 +721,7 @@ TEST_F(SettingsDialog, FailedSaveShowsItsBoxWithTheSettingsLockFree)
     // The workers read the settings every second; the box waits for the user.
     std::filesystem::create_directory(configFile());
     std::vector<bool> freeWhileOpen;
-    boxes_.whileOpen([&](const ShownMessageBox&) { freeWhileOpen.push_back(configLockFreeElsewhere()); });
+    boxes_.whileOpen([&](const ShownMessageBox&) { freeWhileOpen.push_back(freeOnOtherThread(configLock)); });
 
     runDialog([&](DialogDriver& dialog) {
         dialog.setChecked(IDC_HIDE_STATE, true);
@@ -731,7 +731,7 @@ TEST_F(SettingsDialog, FailedSaveShowsItsBoxWithTheSettingsLockFree)
     });
 
     EXPECT_EQ(freeWhileOpen, std::vector<bool>{true});
-    EXPECT_TRUE(configLockFreeElsewhere());
+    EXPECT_TRUE(freeOnOtherThread(configLock));
 }
 
 // Refuses to create tooltip windows on this thread while it exists.

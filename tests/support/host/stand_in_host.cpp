@@ -206,4 +206,16 @@ void runOnOtherThread(const std::function<void()>& work)
         std::rethrow_exception(failure);
 }
 
+bool freeOnOtherThread(CriticalSection& lock)
+{
+    bool free = false;
+    runOnOtherThread([&] {
+        if (lock.tryLock()) {
+            free = true;
+            lock.unlock();
+        }
+    });
+    return free;
+}
+
 } // namespace quillcast::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host_interface.h"
+#include "util/critical_section.h"
 
 #include <array>
 #include <functional>
@@ -109,5 +110,9 @@ private:
 // messages, so windows of the calling thread (the stand-in's, a box's owner) keep
 // answering. An exception of the work is rethrown here.
 void runOnOtherThread(const std::function<void()>& work);
+
+// Whether another thread, a worker say, could take the lock now: the calling thread always
+// can, the lock being recursive.
+bool freeOnOtherThread(CriticalSection& lock);
 
 } // namespace quillcast::testing
