@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,7 +135,7 @@ private:
 
 struct SavedBufferCase {
     const char* name;
-    std::wstring (*path)(const std::filesystem::path& settingsFile); // empty: unknown to the host
+    const wchar_t* relative; // to the settings directory; empty: a buffer unknown to the host
     bool applies;
 };
 
@@ -152,7 +151,8 @@ TEST_P(SavedBuffer, OnlyTheSettingsFileIsAppliedAndNeverRewritten)
     const std::string edited = "# my notes\nenable: false\nstateFormat: After %(line)\n";
     writeSettings(edited);
     host.clearMessages();
-    notifySaved(42, GetParam().path(settingsFile()));
+    const std::wstring relative = GetParam().relative;
+    notifySaved(42, relative.empty() ? L"" : (scratch.path() / relative).wstring());
 
     PluginConfig expected = inForce();
     if (GetParam().applies) {
@@ -172,28 +172,11 @@ TEST_P(SavedBuffer, OnlyTheSettingsFileIsAppliedAndNeverRewritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavedBuffer,
-    ::testing::Values(SavedBufferCase{"TheSettingsFile",
-                                      [](const std::filesystem::path& file) { return file.wstring(); }, true},
-                      SavedBufferCase{"TheSettingsFileInOtherCase",
-                                      [](const std::filesystem::path& file) {
-                                          std::wstring path = file.wstring();
-                                          for (wchar_t& c : path)
-                                              c = static_cast<wchar_t>(std::towupper(c));
-                                          return path;
-                                      },
-                                      true},
-                      SavedBufferCase{"AnotherFileBeside",
-                                      [](const std::filesystem::path& file) {
-                                          return (file.parent_path() / L"Quillcast.yaml.bak").wstring();
-                                      },
-                                      false},
-                      SavedBufferCase{"TheSameNameElsewhere",
-                                      [](const std::filesystem::path& file) {
-                                          return (file.parent_path() / L"copy" / L"Quillcast.yaml").wstring();
-                                      },
-                                      false},
-                      SavedBufferCase{"ABufferTheHostDoesNotKnow",
-                                      [](const std::filesystem::path&) { return std::wstring(); }, false}),
+    ::testing::Values(SavedBufferCase{"TheSettingsFile", L"Quillcast.yaml", true},
+                      SavedBufferCase{"TheSettingsFileInOtherCase", L"QUILLCAST.yaml", true},
+                      SavedBufferCase{"AnotherFileBeside", L"Quillcast.yaml.bak", false},
+                      SavedBufferCase{"TheSameNameElsewhere", L"copy\\Quillcast.yaml", false},
+                      SavedBufferCase{"ABufferTheHostDoesNotKnow", L"", false}),
     [](const ::testing::TestParamInfo<SavedBufferCase>& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
