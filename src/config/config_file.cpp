@@ -1,5 +1,5 @@
 // "Quillcast.yaml" in the host's plug-in configuration directory: reading it at start-up and
-// replacing it whole on save.
+// after the user saves it in the editor, and replacing it whole when the settings are saved.
 #include "config/plugin_config.h"
 
 #include "host/host.h"
@@ -133,25 +133,35 @@ std::wstring getConfigFilePath()
     return std::wstring(directory.data(), length) + L"\\" + configFileName;
 }
 
+PluginConfig loadConfigFile(const std::wstring& path)
+{
+    std::ifstream file{std::filesystem::path(path)};
+    if (!file)
+        throw std::runtime_error("The file does not exist or could not be opened: Quillcast.yaml");
+    return readConfigDocument(file);
+}
+
 void loadConfig()
 {
-    const CriticalSectionGuard guard(configLock);
     const std::wstring path = getConfigFilePath();
     PluginConfig loaded;
-    if (!PathFileExistsW(path.c_str())) {
+    if (PathFileExistsW(path.c_str()))
+        loaded = loadConfigFile(path);
+    else
         setDefaultConfig(loaded);
-    } else {
-        std::ifstream file{std::filesystem::path(path)};
-        if (!file)
-            throw std::runtime_error("The file does not exist or could not be opened: Quillcast.yaml");
-        loaded = readConfigDocument(file);
-    }
+    const CriticalSectionGuard guard(configLock);
     pluginConfig = loaded;
 }
 
 bool saveConfig()
 {
-    const CriticalSectionGuard guard(configLock);
+    // Only the copy is taken under the lock: the workers read the settings every second and
+    // must not wait for the file, nor for the user to close the error box.
+    PluginConfig config;
+    {
+        const CriticalSectionGuard guard(configLock);
+        config = pluginConfig;
+    }
     std::wstring path;
     try {
         path = getConfigFilePath();
@@ -162,7 +172,7 @@ bool saveConfig()
 
     std::string reason;
     try {
-        const DWORD error = writeConfigFile(path, writeConfigDocument(pluginConfig));
+        const DWORD error = writeConfigFile(path, writeConfigDocument(config));
         if (error == ERROR_SUCCESS)
             return true;
         reason = systemErrorText(error);

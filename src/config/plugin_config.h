@@ -49,6 +49,10 @@ std::wstring getConfigFilePath();
 void loadConfig();
 bool saveConfig();
 
+// The settings in the file at path, raising the errors loadConfig raises; pluginConfig is
+// left alone.
+PluginConfig loadConfigFile(const std::wstring& path);
+
 // Stores at most 127 bytes of text, stepping back to the start of a whole UTF-8 character,
 // and zero-fills the rest of the field. The text ends at its first NUL.
 void copyConfigText(char (&field)[configTextSize], std::string_view text) noexcept;

@@ -48,4 +48,17 @@ std::wstring getConfigDirectory()
     return queryHostText(msg::getPluginsConfigDir);
 }
 
+std::wstring getFullPathFromBufferId(UINT_PTR bufferId)
+{
+    const HWND host = hostBinding.npp.nppHandle;
+    const LRESULT length = NppSendMessage(host, msg::getFullPathFromBufferId, bufferId, 0);
+    if (length <= 0)
+        return {};
+    // The host copies the whole path with no capacity given: the buffer must hold it all.
+    std::vector<wchar_t> path(static_cast<std::size_t>(length) + 1, L'\0');
+    NppSendMessage(host, msg::getFullPathFromBufferId, bufferId, reinterpret_cast<LPARAM>(path.data()));
+    path.back() = L'\0';
+    return std::wstring(path.data());
+}
+
 } // namespace quillcast

@@ -21,4 +21,8 @@ LRESULT NppSendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lPar
 std::string getHostPathText(UINT message);
 std::wstring getConfigDirectory();
 
+// The full path of one of the editor's buffers (the idFrom of a file notification); empty
+// for a buffer the host does not know.
+std::wstring getFullPathFromBufferId(UINT_PTR bufferId);
+
 } // namespace quillcast

@@ -49,6 +49,9 @@ inline constexpr UINT getCurrentColumn = 4033;    // NPPM_GETCURRENTCOLUMN
 inline constexpr UINT sciGetLength = 2006;        // SCI_GETLENGTH
 inline constexpr UINT sciGetCurrentPos = 2008;    // SCI_GETCURRENTPOS
 inline constexpr UINT sciGetLineCount = 2154;     // SCI_GETLINECOUNT
+
+// Turns the buffer id that file notifications carry into the file's path.
+inline constexpr UINT getFullPathFromBufferId = 2082; // NPPM_GETFULLPATHFROMBUFFERID
 } // namespace msg
 
 // Since Notepad++ 8.5.4 the editor themes a plug-in's dialog on request; older editors
@@ -60,6 +63,8 @@ inline constexpr WPARAM initialTheming = 0x0000000B; // NppDarkMode::dmfInit, fo
 
 namespace notify {
 inline constexpr UINT ready = 1001;           // NPPN_READY
+inline constexpr UINT fileBeforeSave = 1007;  // NPPN_FILEBEFORESAVE
+inline constexpr UINT fileSaved = 1008;       // NPPN_FILESAVED
 inline constexpr UINT shutdown = 1009;        // NPPN_SHUTDOWN
 inline constexpr UINT bufferActivated = 1010; // NPPN_BUFFERACTIVATED
 inline constexpr UINT langChanged = 1011;     // NPPN_LANGCHANGED

@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "presence/pending_error.h"
 #include "presence/presence_engine.h"
+#include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
 #include "util/unicode.h"
@@ -73,6 +74,20 @@ template <typename Command> void runCommand(Command command, ErrorReport report)
     }
 }
 
+// Quillcast.yaml saved in a tab applies at once. It is the user's own text, open in the
+// editor: it is read, never rewritten.
+void applySavedSettingsFile(UINT_PTR bufferId)
+{
+    const std::wstring saved = getFullPathFromBufferId(bufferId);
+    if (saved.empty())
+        return;
+    const std::wstring settings = getConfigFilePath();
+    // Windows compares file names without regard to case.
+    if (CompareStringOrdinal(saved.c_str(), -1, settings.c_str(), -1, TRUE) != CSTR_EQUAL)
+        return;
+    applySettings(loadConfigFile(settings), hostBinding.npp.nppHandle, SettingsFile::leave);
+}
+
 } // namespace
 
 void pluginSetInfo(const NppData& data)
@@ -112,6 +127,9 @@ void pluginBeNotified(const SCNotification& notification)
             case notify::shutdown:
                 presenceEngine.stopPresence();
                 break;
+            case notify::fileSaved:
+                applySavedSettingsFile(notification.nmhdr.idFrom);
+                break;
             case notify::bufferActivated:
             case notify::langChanged:
             case notify::fileRenamed:
@@ -127,8 +145,10 @@ void pluginBeNotified(const SCNotification& notification)
 
 void openOptionsDialog()
 {
-    if (DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS), hostBinding.npp.nppHandle,
-                        settingsDialogProc, 0) == 0)
+    // 0 is a bad owner or a dialog that failed to set up; -1 a template or memory missing.
+    const INT_PTR result = DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS),
+                                           hostBinding.npp.nppHandle, settingsDialogProc, 0);
+    if (result == 0 || result == -1)
         showLastErrorBox();
 }
 

@@ -2,7 +2,7 @@
 
 #include "build_config.h"
 #include "host/host.h"
-#include "presence/presence_engine.h"
+#include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "util/unicode.h"
 
@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -26,7 +27,6 @@ namespace {
 // The smallest ID of 17 digits; the loader refuses anything below it as well.
 constexpr std::int64_t smallestClientId = 10000000000000000;
 constexpr int clientIdMaximumLength = 19;
-constexpr int clientIdReadLength = 47;
 constexpr int resourceStringCapacity = 512;
 constexpr LPARAM tooltipWidth = 340;
 
@@ -128,14 +128,17 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
         clientId = build::defaultClientId;
         return true;
     }
-    if (length < 17) {
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetDlgItemTextW(dialog, IDC_CLIENT_ID, text.data(), length + 1)));
+    // ES_NUMBER filters typing, not pasting, and wcstoll would stop quietly at a letter.
+    const bool onlyDigits =
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    if (text.size() < 17 || !onlyDigits) {
         showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
-    wchar_t text[clientIdReadLength + 1] = {};
-    GetDlgItemTextW(dialog, IDC_CLIENT_ID, text, clientIdReadLength + 1);
     errno = 0;
-    const long long value = std::wcstoll(text, nullptr, 10);
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE) {
         showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
         return false;
@@ -195,6 +198,20 @@ void showFailure(HWND dialog, const char* what) noexcept
     MessageBoxW(dialog, text.data(), L"Quillcast", MB_ICONERROR);
 }
 
+// A half-filled dialog must not be accepted; a failed command leaves the dialog open, and
+// whatever Accept had stored by then stays stored.
+INT_PTR reportFailure(HWND dialog, UINT message, const char* what) noexcept
+{
+    showFailure(dialog, what);
+    if (message == WM_INITDIALOG) {
+        // The failure has been shown; the system-error box the caller shows for a result of 0
+        // must find no stale code to add a second, unrelated box.
+        SetLastError(ERROR_SUCCESS);
+        EndDialog(dialog, 0);
+    }
+    return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
+}
+
 INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -223,16 +240,9 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     try {
         return handleDialogMessage(dialog, message, wParam, lParam);
     } catch (const std::exception& error) {
-        // A half-filled dialog must not be accepted; a failed command leaves the dialog open,
-        // and whatever Accept had stored by then stays stored.
-        showFailure(dialog, error.what());
-        if (message == WM_INITDIALOG) {
-            // The failure has been shown; the system-error box the caller shows for a
-            // result of 0 must find no stale code to add a second, unrelated box.
-            SetLastError(ERROR_SUCCESS);
-            EndDialog(dialog, 0);
-        }
-        return message == WM_INITDIALOG || message == WM_COMMAND ? TRUE : FALSE;
+        return reportFailure(dialog, message, error.what());
+    } catch (...) {
+        return reportFailure(dialog, message, "An unexpected error has occurred in the plugin.");
     }
 }
 
@@ -344,26 +354,7 @@ bool acceptSettings(HWND dialog)
             return false;
     }
 
-    if (sameSettings(next, current))
-        return true;
-
-    {
-        CriticalSectionGuard guard(configLock);
-        pluginConfig = next;
-        if (!saveConfig())
-            return false;
-    }
-
-    if (!next.enable) {
-        presenceEngine.stopPresence();
-        return true;
-    }
-    if (next.clientId != current.clientId)
-        MessageBoxW(dialog, L"For the new application ID to work, you must close and reopen Notepad++",
-                    nullptr, MB_OK);
-    presenceEngine.startWorkers();
-    presenceEngine.updatePresence();
-    return true;
+    return applySettings(next, dialog, SettingsFile::write);
 }
 
 void showErrorBox(std::wstring_view text, HWND owner)

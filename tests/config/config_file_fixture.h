@@ -85,18 +85,7 @@ public:
         pluginConfig = config;
     }
 
-    // Asked from another thread: on this one the recursive lock is always free.
-    static bool configLockFreeElsewhere()
-    {
-        bool free = false;
-        runOnOtherThread([&] {
-            if (configLock.tryLock()) {
-                free = true;
-                configLock.unlock();
-            }
-        });
-        return free;
-    }
+    static bool configLockFreeElsewhere() { return freeOnOtherThread(configLock); }
 
     StandInHost host_;
 

@@ -186,6 +186,16 @@ TEST_F(SaveConfig, AReplacementThatCannotSucceedLeavesNoTemporaryFileBehind)
     EXPECT_TRUE(configLockFreeElsewhere());
 }
 
+TEST_F(SaveConfig, ShowsItsErrorBoxWithTheSettingsLockFree)
+{
+    // While the box waits for the user, the workers must still reach the settings.
+    std::filesystem::create_directories(configFile());
+    std::vector<bool> freeWhileOpen;
+    boxes.whileOpen([&](const ShownMessageBox&) { freeWhileOpen.push_back(configLockFreeElsewhere()); });
+    EXPECT_FALSE(saveConfig());
+    EXPECT_EQ(freeWhileOpen, std::vector<bool>{true});
+}
+
 TEST_F(SaveConfig, AHeldFileKeepsItsOldContents)
 {
     const std::string old = "enable: false\r\nidleTime: 45\r\n";

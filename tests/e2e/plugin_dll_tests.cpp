@@ -243,6 +243,64 @@ TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
     EXPECT_EQ(session.host.openedFiles().size(), 2u);
 }
 
+TEST_F(PluginDllTest, SavingTheSettingsFileInTheEditorAppliesItAtOnceAndABrokenSaveKeepsIt)
+{
+    session.start();
+    session.openAtStart(mainCpp, langCpp, 1200);
+    ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
+    const auto settings = session.configDirectory() / L"Quillcast.yaml";
+
+    const std::string edited = "# my own notes\ndetailsFormat: Hacking on %(file)\n";
+    session.writeConfig(edited);
+    auto before = session.discord.frameCount();
+    session.saveFile(settings, 11);
+    EXPECT_TRUE(
+        session.waitForActivity([](const json& a) { return detailsAre(a, "Hacking on main.cpp"); }, before));
+    EXPECT_EQ(readFile(settings), edited);
+
+    const std::string broken = "detailsFormat: [Broken %(file)\n";
+    session.writeConfig(broken);
+    session.saveFile(settings, 11);
+    session.saveFile(settings, 11);
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(session.boxes.shown()[0].icon, MessageBoxIcon::error);
+    EXPECT_EQ(session.boxes.shown()[0].owner, session.host.mainWindow());
+    session.boxes.clear();
+    EXPECT_EQ(readFile(settings), broken);
+
+    // The settings in force stay, not the defaults.
+    before = session.discord.frameCount();
+    session.switchTo(readme, langUserDefined, 9);
+    EXPECT_TRUE(
+        session.waitForActivity([](const json& a) { return detailsAre(a, "Hacking on README.md"); }, before));
+}
+
+TEST_F(PluginDllTest, ASavedSettingsFileTakesANewIdAndTheSwitchAsTheDialogDoes)
+{
+    session.start();
+    session.openAtStart(mainCpp, langCpp, 1200);
+    ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
+    const auto settings = session.configDirectory() / L"Quillcast.yaml";
+
+    session.writeConfig("clientId: 22222222222222222\n");
+    session.saveFile(settings, 3);
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    const ShownMessageBox notice = session.boxes.shown()[0];
+    EXPECT_EQ(notice.text, "For the new application ID to work, you must close and reopen Notepad++");
+    EXPECT_EQ(notice.caption, "Quillcast");
+    EXPECT_EQ(notice.icon, MessageBoxIcon::information);
+    EXPECT_EQ(notice.owner, session.host.mainWindow());
+    session.boxes.clear();
+
+    session.writeConfig("clientId: 22222222222222222\nenable: false\n");
+    session.saveFile(settings, 3);
+    EXPECT_TRUE(session.discord.waitForOpenConnections(0));
+    const auto sent = session.sentActivities();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(sent.back().activity.is_null()) << "switched off, the presence is cleared";
+}
+
 TEST_F(PluginDllTest, AnUnreadableSettingsFileIsReportedOnceAndTheDefaultsRun)
 {
     session.writeConfig("enable: [unclosed\n");

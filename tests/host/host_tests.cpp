@@ -44,6 +44,7 @@ TEST(NppSendMessage, RefusesEveryThreadButTheWindowsOwnerWithoutSending)
               guardText);
     EXPECT_EQ(guardFailureOnOtherThread([] { getHostPathText(msg::getFileName); }), guardText);
     EXPECT_EQ(guardFailureOnOtherThread([] { getConfigDirectory(); }), guardText);
+    EXPECT_EQ(guardFailureOnOtherThread([] { getFullPathFromBufferId(7); }), guardText);
     EXPECT_EQ(host.totalMessageCount(), 0);
 }
 
@@ -117,6 +118,22 @@ TEST(HostText, EachQueryAsksForItsOwnTextWhichEndsAtTheFirstNul)
     EXPECT_EQ(getHostPathText(msg::getCurrentDirectory), "Z:\\work\\project");
     EXPECT_EQ(getHostPathText(msg::getFileName), "main.py");
     EXPECT_EQ(getHostPathText(msg::getExtPart), ".py");
+}
+
+TEST(BufferPath, AsksForTheLengthThenForThePathInABufferOfThatLengthAndItsTerminator)
+{
+    StandInHost host;
+    host.state().bufferPaths[7] = L"Z:\\work\\Caf\u00E9.yaml";
+    EXPECT_EQ(getFullPathFromBufferId(7), L"Z:\\work\\Caf\u00E9.yaml");
+    ASSERT_EQ(host.messageCount(msg::getFullPathFromBufferId), 2);
+    EXPECT_EQ(host.messages()[0].wParam, 7u);
+    EXPECT_EQ(host.messages()[0].lParam, 0);
+    EXPECT_EQ(host.messages()[1].wParam, 7u);
+    EXPECT_NE(host.messages()[1].lParam, 0);
+    host.clearMessages();
+
+    EXPECT_EQ(getFullPathFromBufferId(8), L"");
+    EXPECT_EQ(host.totalMessageCount(), 1) << "an unknown buffer needs no second query";
 }
 
 } // namespace

@@ -93,6 +93,21 @@ TEST(StandInHost, AnswersTextQueriesOnlyWhenTheTextAndItsTerminatorFit)
     EXPECT_EQ(NppSendMessage(main, msg::getPluginsConfigDir, 0, 0), 0);
 }
 
+TEST(StandInHost, AnswersBufferPathsFromItsTableAndMinusOneForOtherIds)
+{
+    StandInHost host;
+    host.state().bufferPaths[7] = L"Z:\\work\\main.py";
+    const HWND main = hostBinding.npp.nppHandle;
+    EXPECT_EQ(NppSendMessage(main, msg::getFullPathFromBufferId, 7, 0), 15);
+    wchar_t buffer[16];
+    wmemset(buffer, L'x', 16);
+    EXPECT_EQ(NppSendMessage(main, msg::getFullPathFromBufferId, 7, reinterpret_cast<LPARAM>(buffer)), 15);
+    EXPECT_STREQ(buffer, L"Z:\\work\\main.py");
+    EXPECT_EQ(NppSendMessage(main, msg::getFullPathFromBufferId, 8, 0), -1);
+    EXPECT_EQ(NppSendMessage(main, msg::getFullPathFromBufferId, 8, reinterpret_cast<LPARAM>(buffer)), -1);
+    EXPECT_STREQ(buffer, L"Z:\\work\\main.py");
+}
+
 TEST(StandInHost, RecordsTheFilesAskedToOpen)
 {
     StandInHost host;

@@ -1,10 +1,19 @@
 #include "message_box_watcher.h"
+#include "scratch_directory.h"
 #include "stand_in_host.h"
 
+#include "config/plugin_config.h"
+#include "host/host.h"
 #include "plugin/plugin_shell.h"
 #include "presence/pending_error.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 
 namespace quillcast::testing {
 namespace {
@@ -36,6 +45,180 @@ TEST(PluginShell, ShowsTheLastPostedWorkerErrorOnceAtTheNextNotification)
     notifyShell(0xFFFFFF00u);
     EXPECT_EQ(boxes.shown().size(), 1u) << "the slot is empty after showing, and an empty text raises no box";
 }
+
+TEST(PluginShell, OptionsWithoutTheDialogTemplateShowsTheSystemsReason)
+{
+    StandInHost host;
+    MessageBoxWatcher boxes;
+    // This executable holds no dialog 107, so DialogBoxParamW fails with -1.
+    const HINSTANCE previousModule = hostBinding.module;
+    hostBinding.module = GetModuleHandleW(nullptr);
+    openOptionsDialog();
+    hostBinding.module = previousModule;
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const std::string prefix = "An error has occurred in the plugin. Reason:\n\n";
+    EXPECT_EQ(boxes.shown()[0].text.rfind(prefix, 0), 0u) << boxes.shown()[0].text;
+    EXPECT_GT(boxes.shown()[0].text.size(), prefix.size());
+    EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
+    EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
+}
+
+// The settings file lies in a scratch directory that the stand-in host names; the settings
+// in force, unlike the defaults and with the presence off so that no worker starts, are
+// put back after each test.
+class SavedFile : public ::testing::Test {
+protected:
+    SavedFile()
+    {
+        host.state().configDirectory = scratch.path().wstring();
+        const CriticalSectionGuard guard(configLock);
+        previous_ = pluginConfig;
+        pluginConfig = inForce();
+    }
+
+    ~SavedFile() override
+    {
+        const CriticalSectionGuard guard(configLock);
+        pluginConfig = previous_;
+    }
+
+    static PluginConfig inForce()
+    {
+        PluginConfig config;
+        setDefaultConfig(config);
+        config.enable = false;
+        config.hideState = true;
+        config.idleTime = 45;
+        copyConfigText(config.detailsFormat, "Before %(file)");
+        return config;
+    }
+
+    static PluginConfig current()
+    {
+        const CriticalSectionGuard guard(configLock);
+        return pluginConfig;
+    }
+
+    std::filesystem::path settingsFile() const { return scratch.path() / L"Quillcast.yaml"; }
+
+    void writeSettings(const std::string& bytes) const
+    {
+        std::ofstream(settingsFile(), std::ios::binary) << bytes;
+    }
+
+    std::string readSettings() const
+    {
+        std::ifstream file(settingsFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // The editor's notification for a saved buffer; the host knows the buffer when path is set.
+    void notifySaved(UINT_PTR bufferId, const std::wstring& path)
+    {
+        if (!path.empty())
+            host.state().bufferPaths[bufferId] = path;
+        SCNotification notification{};
+        notification.nmhdr.code = notify::fileSaved;
+        notification.nmhdr.idFrom = bufferId;
+        pluginBeNotified(notification);
+    }
+
+    StandInHost host;
+    MessageBoxWatcher boxes;
+    ScratchDirectory scratch;
+
+private:
+    PluginConfig previous_{};
+};
+
+struct SavedBufferCase {
+    const char* name;
+    const wchar_t* relative; // to the settings directory; empty: a buffer unknown to the host
+    bool applies;
+};
+
+void PrintTo(const SavedBufferCase& savedCase, std::ostream* out)
+{
+    *out << savedCase.name;
+}
+
+class SavedBuffer : public SavedFile, public ::testing::WithParamInterface<SavedBufferCase> {};
+
+TEST_P(SavedBuffer, OnlyTheSettingsFileIsAppliedAndNeverRewritten)
+{
+    const std::string edited = "# my notes\nenable: false\nstateFormat: After %(line)\n";
+    writeSettings(edited);
+    host.clearMessages();
+    const std::wstring relative = GetParam().relative;
+    notifySaved(42, relative.empty() ? L"" : (scratch.path() / relative).wstring());
+
+    PluginConfig expected = inForce();
+    if (GetParam().applies) {
+        setDefaultConfig(expected);
+        expected.enable = false;
+        copyConfigText(expected.stateFormat, "After %(line)");
+    } else {
+        const std::set<UINT> pathQueries{msg::getFullPathFromBufferId, msg::getPluginsConfigDir};
+        for (const ReceivedMessage& received : host.messages())
+            EXPECT_EQ(pathQueries.count(received.message), 1u)
+                << received.message << ": another file costs only the path comparison";
+    }
+    EXPECT_TRUE(sameSettings(current(), expected));
+    EXPECT_EQ(readSettings(), edited);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedBuffer,
+    ::testing::Values(SavedBufferCase{"TheSettingsFile", L"Quillcast.yaml", true},
+                      SavedBufferCase{"TheSettingsFileInOtherCase", L"QUILLCAST.yaml", true},
+                      SavedBufferCase{"AnotherFileBeside", L"Quillcast.yaml.bak", false},
+                      SavedBufferCase{"TheSameNameElsewhere", L"copy\\Quillcast.yaml", false},
+                      SavedBufferCase{"ABufferTheHostDoesNotKnow", L"", false}),
+    [](const ::testing::TestParamInfo<SavedBufferCase>& info) { return std::string(info.param.name); });
+
+struct BrokenCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const BrokenCase& brokenCase, std::ostream* out)
+{
+    *out << brokenCase.name;
+}
+
+class BrokenSettingsFile : public SavedFile, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenSettingsFile, IsReportedOnceAndTheSettingsInForceStay)
+{
+    const std::string broken = GetParam().text;
+    writeSettings(broken);
+    notifySaved(42, settingsFile().wstring());
+    notifySaved(42, settingsFile().wstring());
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
+    EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
+    EXPECT_FALSE(boxes.shown()[0].text.empty());
+    EXPECT_TRUE(sameSettings(current(), inForce()));
+    EXPECT_EQ(readSettings(), broken);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing written beside the file";
+}
+
+// Each text fails differently, so that each is reported afresh.
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettingsFile,
+                         ::testing::Values(BrokenCase{"UnclosedSequence", "enable: [false\n"},
+                                           BrokenCase{"Empty", ""},
+                                           BrokenCase{"PlainScalar", "just a word\n"}),
+                         [](const ::testing::TestParamInfo<BrokenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace quillcast::testing

@@ -345,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"SeventeenZeros", L"00000000000000000", std::nullopt, invalidIdMessage},
         IdCase{"SeventeenCharactersWorthSeventeen", L"00000000000000017", std::nullopt, invalidIdMessage},
         IdCase{"SeventeenCharactersBelowTheSmallest", L"09999999999999999", std::nullopt, invalidIdMessage},
+        // Pasted text passes ES_NUMBER.
+        IdCase{"PastedWithTrailingLetters", L"12345678901234567abc", std::nullopt, invalidIdMessage},
+        IdCase{"PastedWithLeadingSpace", L" 12345678901234567", std::nullopt, invalidIdMessage},
+        IdCase{"PastedWithASign", L"+12345678901234567", std::nullopt, invalidIdMessage},
         IdCase{"BuiltInTyped", std::to_wstring(quillcast::build::defaultClientId),
                quillcast::build::defaultClientId, ""}),
     [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
@@ -637,8 +641,8 @@ TEST_F(SettingsDialog, NewIdWithThePresenceOnShowsTheRestartNoticeThenRecomposes
     ASSERT_EQ(boxes_.shown().size(), 1u);
     const ShownMessageBox& notice = boxes_.shown()[0];
     EXPECT_EQ(notice.text, restartNotice);
-    EXPECT_EQ(notice.caption, "Error"); // the system's title for a box given none
-    EXPECT_EQ(notice.icon, MessageBoxIcon::none);
+    EXPECT_EQ(notice.caption, "Quillcast");
+    EXPECT_EQ(notice.icon, MessageBoxIcon::information);
     EXPECT_EQ(notice.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(notice.owner, dialogWindow);
     EXPECT_EQ(currentConfig().clientId, 22222222222222222);
@@ -761,6 +765,24 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
     EXPECT_EQ(boxes_.shown().size(), 1u);
     EXPECT_TRUE(workersRunning());
     EXPECT_TRUE(std::filesystem::is_directory(configFile()));
+}
+
+TEST_F(SettingsDialog, FailedSaveShowsItsBoxWithTheSettingsLockFree)
+{
+    // The workers read the settings every second; the box waits for the user.
+    std::filesystem::create_directory(configFile());
+    std::vector<bool> freeWhileOpen;
+    boxes_.whileOpen([&](const ShownMessageBox&) { freeWhileOpen.push_back(freeOnOtherThread(configLock)); });
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press(IDCANCEL);
+    });
+
+    EXPECT_EQ(freeWhileOpen, std::vector<bool>{true});
+    EXPECT_TRUE(freeOnOtherThread(configLock));
 }
 
 // Refuses to create tooltip windows on this thread while it exists.

@@ -118,6 +118,8 @@ void MessageBoxWatcher::answerBox(HWND box) noexcept
     shown.buttons = std::move(controls.buttons);
     shown.answer = answer_;
     shown_.push_back(std::move(shown));
+    if (whileOpen_)
+        whileOpen_(shown_.back());
     // Posted, not sent: the box's own modal loop picks it up once it runs.
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer_, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer_)));

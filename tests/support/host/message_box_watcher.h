@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Watches the message boxes (MessageBoxA/W and friends) that code under test shows on the
@@ -43,6 +45,9 @@ public:
     // The button pressed in the boxes that open from now on.
     void setAnswer(int answer) noexcept { answer_ = answer; }
 
+    // Runs on the box's thread for each box while it is open, before the watcher answers it.
+    void whileOpen(std::function<void(const ShownMessageBox&)> action) { whileOpen_ = std::move(action); }
+
     const std::vector<ShownMessageBox>& shown() const noexcept { return shown_; }
     void clear() noexcept { shown_.clear(); }
 
@@ -53,6 +58,7 @@ private:
     HHOOK hook_ = nullptr;
     int answer_;
     std::vector<ShownMessageBox> shown_;
+    std::function<void(const ShownMessageBox&)> whileOpen_;
 };
 
 } // namespace quillcast::testing

@@ -143,6 +143,16 @@ LRESULT StandInHost::answer(HostWindow window, UINT message, WPARAM wParam, LPAR
         if (wParam == 0 && lParam == 0)
             return static_cast<LRESULT>(state_.configDirectory.size());
         return answerText(state_.configDirectory, wParam, lParam);
+    case msg::getFullPathFromBufferId: {
+        const auto found = state_.bufferPaths.find(wParam);
+        if (found == state_.bufferPaths.end())
+            return -1;
+        const std::wstring& path = found->second;
+        if (lParam != 0)
+            std::memcpy(reinterpret_cast<wchar_t*>(lParam), path.c_str(),
+                        (path.size() + 1) * sizeof(wchar_t));
+        return static_cast<LRESULT>(path.size());
+    }
     case msg::doOpen:
         openedFiles_.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
         return TRUE;
@@ -196,6 +206,18 @@ void runOnOtherThread(const std::function<void()>& work)
     thread.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool freeOnOtherThread(CriticalSection& lock)
+{
+    bool free = false;
+    runOnOtherThread([&] {
+        if (lock.tryLock()) {
+            free = true;
+            lock.unlock();
+        }
+    });
+    return free;
 }
 
 } // namespace quillcast::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host_interface.h"
+#include "util/critical_section.h"
 
 #include <array>
 #include <functional>
@@ -20,6 +21,9 @@
 // Text queries (2070, 4026, 4027, 4029) answer as the editor does: 0 and nothing written
 // when the text and its terminator do not fit in wParam characters, 1 when they do;
 // 2070 with wParam 0 and lParam 0 answers the directory's length without the terminator.
+// 2082 answers a buffer's path length without the terminator, -1 for an id it does not
+// know, and copies the path with its terminator into lParam when that is not null (with no
+// capacity given, as the editor does).
 // Only messages from WM_USER up (the host's and Scintilla's numbers) are counted; the
 // system's own window messages are not. The windows answer only their own thread, as the
 // real ones do; see runOnOtherThread for driving the plug-in from a second thread.
@@ -50,6 +54,8 @@ struct HostState {
     ViewDocument mainDocument;             // 2006, 2008, 2154 sent to the main view
     ViewDocument secondaryDocument;        // the same sent to the secondary view
     LRESULT darkModeAnswer = 0;            // 2136; 0 as editors before 8.5.4 answer
+    // 2082: the path of each buffer the editor has open, by buffer id
+    std::map<UINT_PTR, std::wstring> bufferPaths;
 };
 
 struct ReceivedMessage {
@@ -105,5 +111,9 @@ private:
 // messages, so windows of the calling thread (the stand-in's, a box's owner) keep
 // answering. An exception of the work is rethrown here.
 void runOnOtherThread(const std::function<void()>& work);
+
+// Whether another thread, a worker say, could take the lock now: the calling thread always
+// can, the lock being recursive.
+bool freeOnOtherThread(CriticalSection& lock);
 
 } // namespace quillcast::testing

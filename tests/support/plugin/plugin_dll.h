@@ -52,11 +52,13 @@ public:
         module_ = nullptr;
     }
 
-    // Sends one notification with the given code, as the host does.
-    void notify(UINT code, HWND sender = nullptr)
+    // Sends one notification with the given code, as the host does; file notifications
+    // carry the buffer id in idFrom.
+    void notify(UINT code, HWND sender = nullptr, UINT_PTR idFrom = 0)
     {
         SCNotification notification{};
         notification.nmhdr.hwndFrom = sender;
+        notification.nmhdr.idFrom = idFrom;
         notification.nmhdr.code = code;
         beNotified(&notification);
     }

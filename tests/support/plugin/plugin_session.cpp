@@ -70,6 +70,13 @@ void PluginSession::moveCaret(LRESULT line, LRESULT column)
     dll->notify(notify::updateUi);
 }
 
+void PluginSession::saveFile(const std::filesystem::path& file, UINT_PTR bufferId)
+{
+    host.state().bufferPaths[bufferId] = file.wstring();
+    dll->notify(notify::fileBeforeSave, nullptr, bufferId);
+    dll->notify(notify::fileSaved, nullptr, bufferId);
+}
+
 void PluginSession::shutdown()
 {
     dll->notify(notify::beforeShutdown);

@@ -46,6 +46,8 @@ public:
     // Switches the tab to another file (1010, 2007).
     void switchTo(const std::filesystem::path& file, int languageType, LRESULT length);
     void moveCaret(LRESULT line, LRESULT column);
+    // Saves the file open in the buffer with that id (1007, 1008).
+    void saveFile(const std::filesystem::path& file, UINT_PTR bufferId);
     // NPPN_BEFORESHUTDOWN, the tabs closing down to "new 1", then NPPN_SHUTDOWN.
     void shutdown();
 
