@@ -166,7 +166,8 @@ void serveConnection(PresenceEngine& owner, RunningFlag& running, Delivery& deli
     while (running) {
         takeRequests(owner, delivery);
         const bool changed = delivery.wanted != delivery.shown;
-        const ULONGLONG due = delivery.lastFrameTick + (changed ? timings.activityGapMs : timings.keepAliveMs);
+        const ULONGLONG due =
+            delivery.lastFrameTick + (changed ? timings.activityGapMs : timings.keepAliveMs);
         const ULONGLONG now = GetTickCount64();
         if (now < due) {
             waitWhileRunning(static_cast<DWORD>(due - now), running, owner.wakeEvent.get());

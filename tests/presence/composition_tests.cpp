@@ -2,12 +2,9 @@
 
 #include "config/plugin_config.h"
 #include "scratch_directory.h"
-#include "stand_in_discord.h"
 #include "stand_in_host.h"
-#include "util/unix_time.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <functional>
@@ -28,7 +25,6 @@ void PrintTo(const PresenceActivity& activity, std::ostream* out)
 
 namespace {
 
-using testing::StandInDiscord;
 using testing::StandInHost;
 
 void setText(char (&field)[configTextSize], const char* text)
@@ -81,14 +77,6 @@ protected:
     {
         CriticalSectionGuard guard(engine.sharedActivityLock);
         return engine.sharedActivity;
-    }
-
-    void connect(StandInDiscord& discord)
-    {
-        CriticalSectionGuard guard(engine.client.lock);
-        engine.client.connected = engine.client.connect(pluginConfig.clientId, logDiscordError);
-        ASSERT_TRUE(engine.client.connected);
-        ASSERT_EQ(discord.handshakeCount(), 1u);
     }
 
     testing::ScratchDirectory directory;
@@ -242,54 +230,15 @@ TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThemAndKeepsThePresenceStartT
     EXPECT_EQ(shared().startTime, 4242);
 }
 
-TEST_F(CompositionTest, SendsAChangeAtOnceAndAnUnchangedStateNotAtAll)
-{
-    StandInDiscord discord;
-    connect(discord);
-    engine.composedActivity.startTime = 4242;
-
-    engine.updatePresence();
-    ASSERT_EQ(discord.frameCount(), 2u);
-    const nlohmann::json sent = nlohmann::json::parse(discord.frames()[1].payload).at("args").at("activity");
-    EXPECT_EQ(sent.at("details"), "D main.py");
-    EXPECT_EQ(sent.at("timestamps").at("start"), 4242);
-
-    // Recomposed with the caret and the size where they were, as after a scroll.
-    engine.client.lastActivityTime.store(1000);
-    engine.updatePresence();
-    EXPECT_EQ(discord.frameCount(), 2u);
-    EXPECT_EQ(engine.client.lastActivityTime.load(), 1000);
-
-    const std::int64_t beforeMove = currentUnixTime();
-    host.state().line = 9;
-    engine.updatePresence();
-    ASSERT_EQ(discord.frameCount(), 3u);
-    EXPECT_EQ(nlohmann::json::parse(discord.frames()[2].payload).at("args").at("activity").at("state"),
-              "S 10");
-    EXPECT_GE(engine.client.lastActivityTime.load(), beforeMove);
-}
-
-TEST_F(CompositionTest, AMoveWithinTheSameActivityRecordsActivityButSendsNothing)
-{
-    StandInDiscord discord;
-    connect(discord);
-    engine.updatePresence();
-    ASSERT_EQ(discord.frameCount(), 2u);
-
-    engine.client.lastActivityTime.store(1000);
-    host.state().column = 30;
-    engine.updatePresence();
-    EXPECT_EQ(discord.frameCount(), 2u);
-    EXPECT_GT(engine.client.lastActivityTime.load(), 1000);
-}
-
-TEST_F(CompositionTest, WithoutAConnectionTheActivityIsComposedButNotSent)
+// Sending is the refresh worker's: without it nothing goes out, and the user's activity is
+// recorded all the same.
+TEST_F(CompositionTest, WithoutTheWorkersTheActivityIsComposedButNotSent)
 {
     engine.client.lastActivityTime.store(1000);
     engine.updatePresence();
     EXPECT_EQ(shared().details, "D main.py");
     EXPECT_EQ(engine.client.currentActivity, PresenceActivity{});
-    EXPECT_EQ(engine.client.lastActivityTime.load(), 1000);
+    EXPECT_GT(engine.client.lastActivityTime.load(), 1000);
 }
 
 TEST_F(CompositionTest, AFailedRefreshLeavesThePublishedActivityAsItWas)
