@@ -74,6 +74,18 @@ std::string errorMemberText(const nlohmann::json& reply, const char* name, const
     return fallback;
 }
 
+std::string readyUserName(const std::string& body)
+{
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object())
+        return {};
+    const auto& data = reply["data"];
+    if (!data.contains("user") || !data["user"].is_object() || !data["user"].contains("username") ||
+        !data["user"]["username"].is_string())
+        return {};
+    return data["user"]["username"].get<std::string>();
+}
+
 std::string errorText(const nlohmann::json& reply)
 {
     const bool isObject = reply.is_object();
@@ -185,14 +197,15 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         return false;
     }
 
+    replyBody_.clear();
     if (length == 0)
         return true;
-    std::string body(length, '\0');
-    if (!readPipe(pipe.get(), body.data(), length, got)) {
+    replyBody_.assign(length, '\0');
+    if (!readPipe(pipe.get(), replyBody_.data(), length, got)) {
         report(sink, "Failed to read response body from pipe");
         return false;
     }
-    return checkReply(body, sink);
+    return checkReply(replyBody_, sink);
 }
 
 bool DiscordIpcClient::checkReply(const std::string& body, const ErrorSink& sink)
@@ -223,8 +236,10 @@ bool DiscordIpcClient::connect(std::int64_t clientId, ErrorSink sink)
                                nullptr));
         if (!pipe.valid())
             continue;
-        if (transact(Handshake, buildHandshake(clientId), sink))
+        if (transact(Handshake, buildHandshake(clientId), sink)) {
+            userName = readyUserName(replyBody_);
             return true;
+        }
         closePipe();
     }
     report(sink, "Could not connect to Discord. Is Discord running?");

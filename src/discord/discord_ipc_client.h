@@ -51,9 +51,13 @@ public:
     std::atomic<std::int64_t> lastActivityTime;
     PresenceActivity currentActivity;
     std::string lastPayload;
+    // The Discord user named by the READY reply of the last handshake; may be empty.
+    std::string userName;
 
 private:
     bool exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink);
+
+    std::string replyBody_;
 };
 
 // Six decimal digits from a process-wide generator.

@@ -163,10 +163,34 @@ void editConfigurationFile()
     NppSendMessage(hostBinding.npp.nppHandle, msg::doOpen, 0, reinterpret_cast<LPARAM>(path.c_str()));
 }
 
+namespace {
+
+// Notepad++ has no console for the "Discord Error" lines, so the About box tells the state.
+std::string connectionLine()
+{
+    bool enabled = false;
+    {
+        const CriticalSectionGuard guard(configLock);
+        enabled = pluginConfig.enable;
+    }
+    if (!enabled)
+        return "Rich presence is off";
+    const ConnectionStatus status = presenceEngine.connectionStatus();
+    if (status.connected)
+        return status.userName.empty() ? "Connected to Discord"
+                                       : "Connected to Discord as " + status.userName;
+    return status.lastError.empty() ? "Not connected to Discord"
+                                    : "Not connected to Discord: " + status.lastError;
+}
+
+} // namespace
+
 void showAboutBox()
 {
-    const std::wstring text = std::wstring(L"Quillcast ") + toWide(build::version) +
-                              L"\n\nShows the file you are editing in Notepad++ in your Discord profile.";
+    const std::wstring text =
+        std::wstring(L"Quillcast ") + toWide(build::version) +
+        L"\n\nShows the file you are editing in Notepad++ in your Discord profile.\n\n" +
+        toWide(connectionLine());
     MessageBoxW(hostBinding.npp.nppHandle, text.c_str(), L"Quillcast", MB_OK | MB_ICONINFORMATION);
 }
 

@@ -27,7 +27,11 @@ HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept
 }
 
 PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarter)
-    : timings(timings), threadStarter(threadStarter)
+    : timings(timings), threadStarter(threadStarter), errorSink([this](const std::string& message) {
+          logDiscordError(message);
+          const std::lock_guard guard(statusMutex);
+          status.lastError = message;
+      })
 {
 }
 
@@ -88,7 +92,21 @@ void PresenceEngine::stopPresence()
 {
     stopWorker(refreshWorker);
     stopWorker(idleWorker);
-    client.disconnect(logDiscordError);
+    client.disconnect(errorSink);
+    setConnected(false);
+}
+
+ConnectionStatus PresenceEngine::connectionStatus() const
+{
+    const std::lock_guard guard(statusMutex);
+    return status;
+}
+
+void PresenceEngine::setConnected(bool connected, const std::string& userName)
+{
+    const std::lock_guard guard(statusMutex);
+    status.connected = connected;
+    status.userName = connected ? userName : std::string();
 }
 
 void PresenceEngine::requestIdle(std::optional<PresenceActivity> activity)
@@ -102,7 +120,9 @@ void PresenceEngine::requestIdle(std::optional<PresenceActivity> activity)
 
 void logDiscordError(const std::string& message)
 {
-    std::printf("Discord Error: %s\n", message.c_str());
+    const std::string line = "Discord Error: " + message + "\n";
+    std::fputs(line.c_str(), stdout);
+    OutputDebugStringA(line.c_str());
 }
 
 } // namespace quillcast

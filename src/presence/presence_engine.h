@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,14 @@ struct EngineTimings {
 };
 
 class PresenceEngine;
+
+// The connection as the About box tells it. The refresh worker keeps this copy, so reading it
+// never waits for the client's lock, which a worker holds across pipe I/O.
+struct ConnectionStatus {
+    bool connected = false;
+    std::string userName;  // from the READY reply; may be empty
+    std::string lastError; // the newest Discord error text
+};
 
 // A worker's running flag. Clearing it also raises an event, so that a worker waiting on
 // its timer wakes at once instead of polling the flag.
@@ -78,6 +87,9 @@ public:
     // The idle worker's swap: the idle presence, or none to show the composition again.
     void requestIdle(std::optional<PresenceActivity> activity);
 
+    [[nodiscard]] ConnectionStatus connectionStatus() const;
+    void setConnected(bool connected, const std::string& userName = {});
+
     DiscordIpcClient client;
     PresenceActivity composedActivity;
     PresenceActivity sharedActivity;
@@ -94,11 +106,15 @@ public:
     CriticalSection startTimeLock;
     const EngineTimings timings;
     const ThreadStarter threadStarter;
+    mutable std::mutex statusMutex;
+    ConnectionStatus status;
+    // What every client operation reports to: logDiscordError, and the status keeps the text.
+    const ErrorSink errorSink;
 };
 
 extern PresenceEngine presenceEngine;
 
-// The sink every client operation of the plug-in gets: "Discord Error: %s\n" on stdout.
+// "Discord Error: %s\n" on stdout and to the debugger, where debug viewers show it.
 void logDiscordError(const std::string& message);
 
 // The thread entry of every worker; no exception leaves it.

@@ -58,14 +58,18 @@ bool connectUntilStopped(PresenceEngine& owner, RunningFlag& running)
     while (running) {
         const std::int64_t clientId = configuredClientId();
         bool connected = false;
+        std::string userName;
         {
             CriticalSectionGuard guard(client.lock);
             if (!client.connected)
-                client.connected = client.connect(clientId, logDiscordError);
+                client.connected = client.connect(clientId, owner.errorSink);
             connected = client.connected;
+            userName = client.userName;
         }
-        if (connected)
+        if (connected) {
+            owner.setConnected(true, userName);
             return true;
+        }
         if (running)
             waitWhileRunning(owner.timings.connectRetryMs, running);
     }
@@ -97,16 +101,18 @@ template <typename Exchange> bool sendFrame(DiscordIpcClient& client, Delivery& 
     return connected;
 }
 
-bool sendActivity(DiscordIpcClient& client, Delivery& delivery)
+bool sendActivity(PresenceEngine& owner, Delivery& delivery)
 {
     delivery.shown = delivery.wanted;
-    return sendFrame(client, delivery, [&] { return client.sendActivity(delivery.shown, logDiscordError); });
+    DiscordIpcClient& client = owner.client;
+    return sendFrame(client, delivery, [&] { return client.sendActivity(delivery.shown, owner.errorSink); });
 }
 
-bool sendKeepAlive(DiscordIpcClient& client, Delivery& delivery)
+bool sendKeepAlive(PresenceEngine& owner, Delivery& delivery)
 {
+    DiscordIpcClient& client = owner.client;
     return sendFrame(client, delivery, [&] {
-        return client.lastPayload.empty() || client.transact(Frame, client.lastPayload, logDiscordError);
+        return client.lastPayload.empty() || client.transact(Frame, client.lastPayload, owner.errorSink);
     });
 }
 
@@ -136,7 +142,7 @@ bool publish(PresenceEngine& owner, bool& firstPublication, Delivery& delivery)
         client.currentActivity = activity;
     }
     delivery.wanted = activity;
-    return sendActivity(client, delivery);
+    return sendActivity(owner, delivery);
 }
 
 // Only the newest of what came since the last look counts; older requests are dropped.
@@ -173,7 +179,7 @@ void serveConnection(PresenceEngine& owner, RunningFlag& running, Delivery& deli
             waitWhileRunning(static_cast<DWORD>(due - now), running, owner.wakeEvent.get());
             continue;
         }
-        if (!(changed ? sendActivity(owner.client, delivery) : sendKeepAlive(owner.client, delivery)))
+        if (!(changed ? sendActivity(owner, delivery) : sendKeepAlive(owner, delivery)))
             return;
     }
 }
@@ -200,6 +206,7 @@ int refreshLoop(PresenceEngine& owner, RunningFlag& running)
             Delivery delivery;
             if (publish(owner, firstPublication, delivery))
                 serveConnection(owner, running, delivery);
+            owner.setConnected(false);
             if (delivery.anySucceeded)
                 retriedAtOnce = false;
             if (running) {

@@ -222,6 +222,40 @@ TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
     session.boxes.clear();
 }
 
+// Notepad++ has no console, so About tells the connection's state; Discord's user name comes
+// from the stand-in's READY reply.
+TEST_F(PluginDllTest, AboutTellsTheConnectionState)
+{
+    session.discord.stop();
+    session.start();
+    int count = 0;
+    FuncItem* items = session.dll->getFuncsArray(&count);
+    const auto aboutSays = [&](const std::string& line) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            session.boxes.clear();
+            items[3].pFunc();
+            if (session.boxes.shown().size() == 1 &&
+                session.boxes.shown()[0].text.find(line) != std::string::npos) {
+                session.boxes.clear();
+                return true;
+            }
+            Sleep(50);
+        }
+        ADD_FAILURE() << "About never said \"" << line
+                      << "\"; last: " << (session.boxes.shown().empty() ? "" : session.boxes.shown()[0].text);
+        session.boxes.clear();
+        return false;
+    };
+
+    EXPECT_TRUE(aboutSays("Not connected to Discord: Could not connect to Discord. Is Discord running?"));
+    session.discord.start();
+    EXPECT_TRUE(aboutSays("Connected to Discord as stand-in"));
+
+    session.writeConfig("enable: false\n");
+    session.saveFile(session.configDirectory() / L"Quillcast.yaml", 5);
+    EXPECT_TRUE(aboutSays("Rich presence is off"));
+}
+
 TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
 {
     session.start();

@@ -110,7 +110,7 @@ protected:
 };
 
 // Waiting for the worker's lock would last until its read gives up, which closes the pipe:
-// a reply still held and the connection still open show that the call did not wait.
+// a reply still held and the connection still open show that the calls did not wait.
 TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
 {
     struct Hang {
@@ -127,6 +127,10 @@ TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
         std::string newest;
         for (int key = 0; key < 5; ++key)
             newest = type();
+        // The state that About shows is read without the client's lock too.
+        const ConnectionStatus status = engine->connectionStatus();
+        EXPECT_EQ(status.connected, hang.answersFirst == 1);
+        EXPECT_EQ(status.userName, hang.answersFirst == 1 ? "stand-in" : "");
         EXPECT_EQ(discord.heldReplyCount(), 1u);
         EXPECT_EQ(discord.openConnectionCount(), 1u);
         discord.releaseReplies();
