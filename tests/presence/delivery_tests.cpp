@@ -23,19 +23,9 @@ namespace {
 using testing::ReceivedFrame;
 using testing::StandInDiscord;
 using testing::StandInHost;
+using testing::waitUntil;
 
 constexpr DWORD forever = 600000;
-
-bool waitUntil(const std::function<bool()>& condition, DWORD limitMs = StandInDiscord::defaultWaitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
 
 nlohmann::json activityOf(const ReceivedFrame& frame)
 {

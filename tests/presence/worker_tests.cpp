@@ -19,6 +19,7 @@ namespace {
 
 using testing::Reply;
 using testing::StandInDiscord;
+using testing::waitUntil;
 
 // Long enough that a test never sees the interval end; a stop must cut it short.
 constexpr DWORD forever = 600000;
@@ -44,17 +45,6 @@ EngineTimings timings(DWORD connectRetryMs, DWORD keepAliveMs, DWORD idleCheckMs
 nlohmann::json activityOf(const testing::ReceivedFrame& frame)
 {
     return nlohmann::json::parse(frame.payload).at("args").at("activity");
-}
-
-bool waitUntil(const std::function<bool()>& condition, DWORD limitMs = StandInDiscord::defaultWaitMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Sleep(5);
-    }
-    return true;
 }
 
 std::size_t countOf(const std::string& text, const std::string& part)

@@ -555,4 +555,15 @@ bool StandInDiscord::answer(Connection& connection, const ReceivedFrame& request
     return true;
 }
 
+bool waitUntil(const std::function<bool()>& condition, DWORD limitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
 } // namespace quillcast::testing

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -180,5 +181,8 @@ private:
     bool closeOnSplit_ = true;
     bool running_ = false;
 };
+
+// Polls condition until it holds; false when the time limit passes first.
+bool waitUntil(const std::function<bool()>& condition, DWORD limitMs = StandInDiscord::defaultWaitMs);
 
 } // namespace quillcast::testing
