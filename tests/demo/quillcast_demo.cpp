@@ -72,7 +72,7 @@ int runDemo()
     const auto readme = files.writeFile("engine/README.md", std::string(300, 'x'));
     const auto debugLog = files.writeFile("engine/debug.log", "private notes\n");
     const std::string settings = "stateFormat: \"Line %(line) of %(line_count), %(size)\"\n"
-                                 "buttonRepository: true\nhideIfPrivate: true\nidleTime: 3\n";
+                                 "buttonRepository: true\nhideIfPrivate: true\nidleTime: 6\n";
     session.writeConfig(settings);
 
     std::printf(
@@ -86,7 +86,7 @@ int runDemo()
         "  settings  %s\n\n",
         session.discord.pipeName().c_str(), pathToUtf8(workspace).c_str(),
         "stateFormat \"Line %(line) of %(line_count), %(size)\", buttonRepository, hideIfPrivate, "
-        "idleTime 3 s");
+        "idleTime 6 s");
 
     int failures = 0;
     std::size_t since = 0;
@@ -126,7 +126,7 @@ int runDemo()
         "4. The user opens debug.log, which .gitignore ignores",
         [&] { session.switchTo(debugLog, langText, 14); }, "Private File");
     step(
-        "5. Three seconds without touching the editor", [] {}, "Idling");
+        "5. Six seconds without touching the editor", [] {}, "Idling");
     step(
         "6. Back to main.cpp", [&] { session.switchTo(mainCpp, langCpp, 1200); }, "Editing: main.cpp");
     step(
