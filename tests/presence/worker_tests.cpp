@@ -191,8 +191,9 @@ TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
 }
 
 // A restarted Discord has nothing: the new connection gets the presence again although the
-// last one got the same.
-TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgain)
+// last one got the same. Before any new composition it goes without the start time, which the
+// first publication wrote only into the composed activity.
+TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithoutTheStartTime)
 {
     makeEngine(timings(forever, 50, forever));
     setShared(editingActivity());
@@ -206,21 +207,8 @@ TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgain)
     EXPECT_EQ(frames[3].opcode, 0u);
     EXPECT_EQ(frames[3].connection, 2);
     EXPECT_EQ(frames[4].connection, 2);
-    EXPECT_EQ(activityOf(frames[4]).at("details"), activityOf(frames[1]).at("details"));
-}
-
-TEST_F(WorkerTest, AReconnectionBeforeAnyCompositionPublishesWithoutTheStartTime)
-{
-    makeEngine(timings(forever, 50, forever));
-    setShared(editingActivity());
-    StandInDiscord discord;
-    discord.script({Reply::usual(), Reply::usual(), Reply::error()});
-    engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(5));
-
-    const auto frames = discord.frames();
-    EXPECT_EQ(frames[4].connection, 2);
     const nlohmann::json republished = activityOf(frames[4]);
+    EXPECT_EQ(republished.at("details"), activityOf(frames[1]).at("details"));
     EXPECT_EQ(republished.at("details"), "Editing: notes.txt");
     EXPECT_FALSE(republished.contains("timestamps"));
 }
