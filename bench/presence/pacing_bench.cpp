@@ -7,6 +7,7 @@
 //     presence_pacing_bench [calls per case] [delay samples]
 #include "presence/presence_engine.h"
 
+#include "bench_clock.h"
 #include "config/plugin_config.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
@@ -25,25 +26,9 @@
 namespace {
 
 using namespace quillcast;
+using namespace quillcast::bench;
 using quillcast::testing::StandInDiscord;
 using quillcast::testing::StandInHost;
-
-double millisecondsSince(const LARGE_INTEGER& start)
-{
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER now()
-{
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter;
-}
 
 void printFigures(const char* what, std::vector<double> samples)
 {

@@ -2,6 +2,7 @@
 // how long stopping them takes.
 #include "presence/presence_engine.h"
 
+#include "bench_clock.h"
 #include "config/plugin_config.h"
 #include "stand_in_discord.h"
 
@@ -16,21 +17,7 @@
 namespace {
 
 using namespace quillcast;
-
-double millisecondsBetween(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER now()
-{
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return counter;
-}
+using namespace quillcast::bench;
 
 int run(DWORD windowMs, int stops)
 {
