@@ -29,12 +29,12 @@ int run(DWORD windowMs, int stops)
     PresenceEngine engine;
 
     engine.startWorkers();
-    if (!discord.waitForFrames(3)) {
+    if (!discord.waitForFrames(2)) {
         std::fprintf(stderr, "the refresh worker did not connect\n");
         engine.stopPresence();
         return 1;
     }
-    // Let the keep-alive that follows the publication settle into its wait.
+    // Let the worker settle into its wait after the publication.
     Sleep(200);
     const std::uint64_t refreshBefore = engine.refreshWorker->running->waitReturns.load();
     const std::uint64_t idleBefore = engine.idleWorker->running->waitReturns.load();
