@@ -9,6 +9,7 @@
 
 #include "bench_clock.h"
 #include "config/plugin_config.h"
+#include "presence_probe.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
 
@@ -118,11 +119,7 @@ void measureTyping(StandInHost& host, int delaySamples)
         Sleep(100);
     }
     const double typedMs = millisecondsSince(typingStart);
-    std::string newest;
-    {
-        CriticalSectionGuard guard(engine.sharedActivityLock);
-        newest = engine.sharedActivity.state;
-    }
+    const std::string newest = PresenceProbe::composition(engine).value_or(PresenceActivity{}).state;
     // The newest composition may still wait for its turn.
     Sleep(4500);
     const auto frames = discord.frames();

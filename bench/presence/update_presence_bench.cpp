@@ -110,11 +110,6 @@ int run(int iterations)
 
     testing::StandInDiscord discord;
     PresenceEngine engine;
-    {
-        CriticalSectionGuard guard(engine.client.lock);
-        engine.client.connected = engine.client.connect(pluginConfig.clientId, {});
-    }
-    std::printf("stand-in Discord %s\n", engine.client.connected ? "connected" : "NOT connected");
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -165,11 +160,12 @@ int run(int iterations)
     // Where the time goes: the editor context's refresh alone, without the composition around it.
     std::vector<double> refreshes;
     refreshes.reserve(iterations);
+    EditorContext context;
     for (int i = 0; i < iterations; ++i) {
         moveCaret(host, i);
         LARGE_INTEGER start;
         QueryPerformanceCounter(&start);
-        refreshEditorContext(engine.editorContext);
+        refreshEditorContext(context);
         refreshes.push_back(microsecondsSince(start, frequency));
         host.clearMessages();
     }

@@ -3,7 +3,8 @@
 #include "presence/presence_engine.h"
 
 #include "bench_clock.h"
-#include "config/plugin_config.h"
+#include "presence_fixture.h"
+#include "presence_probe.h"
 #include "stand_in_discord.h"
 
 #include <windows.h>
@@ -21,12 +22,12 @@ using namespace quillcast::bench;
 
 int run(DWORD windowMs, int stops)
 {
-    {
-        CriticalSectionGuard guard(configLock);
-        setDefaultConfig(pluginConfig);
-    }
+    testing::configure();
     testing::StandInDiscord discord;
     PresenceEngine engine;
+    const auto refreshWakeUps = PresenceProbe::countRefreshWakeUps(engine);
+    const auto idleChecks = PresenceProbe::countIdleChecks(engine);
+    PresenceProbe::post(engine, PresenceActivity{.details = "Editing: notes.txt"});
 
     engine.startWorkers();
     if (!discord.waitForFrames(2)) {
@@ -36,21 +37,20 @@ int run(DWORD windowMs, int stops)
     }
     // Let the worker settle into its wait after the publication.
     Sleep(200);
-    const std::uint64_t refreshBefore = engine.refreshWorker->running->waitReturns.load();
-    const std::uint64_t idleBefore = engine.idleWorker->running->waitReturns.load();
+    const std::uint64_t refreshBefore = refreshWakeUps->load();
+    const std::uint64_t idleBefore = idleChecks->load();
     const LARGE_INTEGER windowStart = now();
     Sleep(windowMs);
     const double seconds = millisecondsBetween(windowStart, now()) / 1000.0;
-    const std::uint64_t refreshWakeUps = engine.refreshWorker->running->waitReturns.load() - refreshBefore;
-    const std::uint64_t idleWakeUps = engine.idleWorker->running->waitReturns.load() - idleBefore;
+    const std::uint64_t refreshWoke = refreshWakeUps->load() - refreshBefore;
+    const std::uint64_t idleWoke = idleChecks->load() - idleBefore;
     std::printf("connected and idle for %.2f s: refresh worker %.2f wake-ups/s (%llu), idle worker %.2f "
                 "wake-ups/s (%llu)\n",
-                seconds, refreshWakeUps / seconds, static_cast<unsigned long long>(refreshWakeUps),
-                idleWakeUps / seconds, static_cast<unsigned long long>(idleWakeUps));
+                seconds, refreshWoke / seconds, static_cast<unsigned long long>(refreshWoke),
+                idleWoke / seconds, static_cast<unsigned long long>(idleWoke));
 
-    // Stops at spread-out moments of the waits; the disconnect (one exchange) is timed apart.
+    // Stops at spread-out moments of the waits, the clear command included.
     std::vector<double> workerStops;
-    std::vector<double> disconnects;
     for (int i = 0; i < stops; ++i) {
         if (i > 0) {
             const std::size_t frames = discord.frameCount();
@@ -62,23 +62,15 @@ int run(DWORD windowMs, int stops)
         }
         Sleep(50 + static_cast<DWORD>((i * 137) % 900));
         const LARGE_INTEGER stopStart = now();
-        PresenceEngine::stopWorker(engine.refreshWorker);
-        PresenceEngine::stopWorker(engine.idleWorker);
-        const LARGE_INTEGER workersStopped = now();
-        engine.client.disconnect(logDiscordError);
-        const LARGE_INTEGER disconnected = now();
-        workerStops.push_back(millisecondsBetween(stopStart, workersStopped));
-        disconnects.push_back(millisecondsBetween(workersStopped, disconnected));
+        engine.stopPresence();
+        workerStops.push_back(millisecondsSince(stopStart));
     }
     engine.stopPresence();
     if (workerStops.empty())
         return 1;
     std::sort(workerStops.begin(), workerStops.end());
-    std::sort(disconnects.begin(), disconnects.end());
-    std::printf("stopping both workers over %zu stops: median %.3f ms, max %.3f ms; the disconnect after: "
-                "median %.3f ms, max %.3f ms\n",
-                workerStops.size(), workerStops[workerStops.size() / 2], workerStops.back(),
-                disconnects[disconnects.size() / 2], disconnects.back());
+    std::printf("stopPresence over %zu stops, the clear command included: median %.3f ms, max %.3f ms\n",
+                workerStops.size(), workerStops[workerStops.size() / 2], workerStops.back());
     return 0;
 }
 

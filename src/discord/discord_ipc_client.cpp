@@ -1,9 +1,10 @@
 #include "discord/discord_ipc_client.h"
 
-#include "util/unix_time.h"
+#include "discord/pipe_transport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -17,51 +18,11 @@ namespace {
 constexpr std::uint32_t closeOpcode = 2;
 // A longer announced reply means the stream is out of step; it is not read.
 constexpr std::uint32_t longestReply = 1024 * 1024;
-constexpr std::size_t headerSize = 8;
-constexpr DWORD writeTimeoutMs = 2000;
-constexpr DWORD readTimeoutMs = 3000;
 
 void report(const ErrorSink& sink, const std::string& text)
 {
     if (sink)
         sink(text);
-}
-
-void appendLittleEndian(std::string& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
-std::uint32_t readLittleEndian(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-// One overlapped read or write with its own event, done within the time limit. start issues
-// the call (ReadFile or WriteFile) with the prepared record.
-template <typename Start> bool transferWithin(HANDLE pipe, DWORD timeoutMs, DWORD& transferred, Start start)
-{
-    if (pipe == INVALID_HANDLE_VALUE)
-        return false;
-    KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event)
-        return false;
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event.get();
-    if (start(overlapped))
-        return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
-    if (WaitForSingleObject(overlapped.hEvent, timeoutMs) != WAIT_OBJECT_0) {
-        CancelIo(pipe);
-        // The cancelled operation may still complete; wait so the buffer outlives it.
-        DWORD ignored = 0;
-        GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
-        return false;
-    }
-    return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
 }
 
 // Discord puts "code" and "message" of an error inside "data"; a top-level member wins.
@@ -108,8 +69,6 @@ bool tryBuildPayload(const PresenceActivity& activity, std::string& payload, con
 
 } // namespace
 
-DiscordIpcClient::DiscordIpcClient() : lastActivityTime(currentUnixTime()) {}
-
 DiscordIpcClient::~DiscordIpcClient()
 {
     try {
@@ -124,65 +83,36 @@ std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
     return "{\"v\":1,\"client_id\":\"" + std::to_string(clientId) + "\"}";
 }
 
-bool DiscordIpcClient::writePipe(HANDLE pipe, const void* bytes, std::uint32_t count)
+bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink)
 {
-    DWORD written = 0;
-    return transferWithin(
-               pipe, writeTimeoutMs, written,
-               [&](OVERLAPPED& overlapped) { return WriteFile(pipe, bytes, count, nullptr, &overlapped); }) &&
-           written == count;
+    return transactWithin(opcode, payload, sink, timeouts_);
 }
 
-bool DiscordIpcClient::readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead)
+bool DiscordIpcClient::transactWithin(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
+                                      PipeTimeouts timeouts)
 {
-    // A byte-mode pipe may hand a reply over in pieces: read on until it is whole or the
-    // time is up.
-    bytesRead = 0;
-    const ULONGLONG deadline = GetTickCount64() + readTimeoutMs;
-    while (bytesRead < size) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            return false;
-        DWORD got = 0;
-        if (!transferWithin(pipe, static_cast<DWORD>(deadline - now), got, [&](OVERLAPPED& overlapped) {
-                return ReadFile(pipe, static_cast<char*>(buffer) + bytesRead, size - bytesRead, nullptr,
-                                &overlapped);
-            }))
-            return false;
-        bytesRead += got;
-    }
-    return true;
-}
-
-bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink)
-{
-    if (payload.size() > std::numeric_limits<std::uint32_t>::max() - headerSize)
+    if (payload.size() > std::numeric_limits<std::uint32_t>::max() - frameHeaderSize)
         return false;
     // After a failed exchange the stream may be out of step, and a Discord that hangs would
     // keep the old presence on the profile: the connection is dropped.
-    const bool succeeded = exchange(opcode, payload, sink);
-    if (!succeeded) {
+    const bool succeeded = exchange(opcode, payload, sink, timeouts);
+    if (!succeeded)
         closePipe();
-        connected = false;
-    }
     return succeeded;
 }
 
-bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink)
+bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
+                                PipeTimeouts timeouts)
 {
     // Header and payload go out in one write: a peer that reads the header alone takes the
     // frame as broken and closes the connection.
-    std::string frame;
-    frame.reserve(headerSize + payload.size());
-    appendLittleEndian(frame, opcode);
-    appendLittleEndian(frame, static_cast<std::uint32_t>(payload.size()));
-    frame += payload;
-    if (!writePipe(pipe.get(), frame.data(), static_cast<std::uint32_t>(frame.size())))
+    const std::string frame = buildFrame(opcode, payload);
+    if (!writePipe(pipe_.get(), frame.data(), static_cast<std::uint32_t>(frame.size()), timeouts.writeMs,
+                   abortEvent_))
         return false;
 
-    unsigned char header[headerSize];
-    std::uint32_t got = 0;
-    const bool headerRead = readPipe(pipe.get(), header, headerSize, got);
+    unsigned char header[frameHeaderSize];
+    const bool headerRead = readPipe(pipe_.get(), header, frameHeaderSize, timeouts.readMs, abortEvent_);
     const std::uint32_t length = headerRead ? readLittleEndian(header + 4) : 0;
     if (!headerRead || length > longestReply) {
         report(sink, "Failed to read response header from pipe");
@@ -191,7 +121,7 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
 
     if (readLittleEndian(header) == closeOpcode) {
         std::string body(length, '\0');
-        if (length != 0 && !readPipe(pipe.get(), body.data(), length, got))
+        if (length != 0 && !readPipe(pipe_.get(), body.data(), length, timeouts.readMs, abortEvent_))
             body.clear();
         report(sink, errorText(nlohmann::json::parse(body, nullptr, false)));
         return false;
@@ -201,7 +131,7 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
     if (length == 0)
         return true;
     replyBody_.assign(length, '\0');
-    if (!readPipe(pipe.get(), replyBody_.data(), length, got)) {
+    if (!readPipe(pipe_.get(), replyBody_.data(), length, timeouts.readMs, abortEvent_)) {
         report(sink, "Failed to read response body from pipe");
         return false;
     }
@@ -224,20 +154,24 @@ bool DiscordIpcClient::checkReply(const std::string& body, const ErrorSink& sink
     return true;
 }
 
-bool DiscordIpcClient::connect(std::int64_t clientId, ErrorSink sink)
+bool DiscordIpcClient::connect(std::int64_t clientId, const ErrorSink& sink)
 {
     closePipe();
     for (int index = 0; index <= 9; ++index) {
+        // A stop that came meanwhile ends the search, not only the exchange it cut short.
+        if (abortEvent_ != nullptr && WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0)
+            break;
         const std::string name = "\\\\.\\pipe\\discord-ipc-" + std::to_string(index);
         if (!WaitNamedPipeA(name.c_str(), 100))
             continue;
-        pipe.reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                               nullptr));
-        if (!pipe.valid())
+        pipe_.reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                nullptr));
+        if (!pipe_.valid())
             continue;
         if (transact(Handshake, buildHandshake(clientId), sink)) {
-            userName = readyUserName(replyBody_);
+            userName_ = readyUserName(replyBody_);
+            connected_ = true;
             return true;
         }
         closePipe();
@@ -246,38 +180,50 @@ bool DiscordIpcClient::connect(std::int64_t clientId, ErrorSink sink)
     return false;
 }
 
-bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, ErrorSink sink)
+bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, const ErrorSink& sink)
 {
-    if (!connected || !pipe.valid()) {
+    if (!connected_) {
         report(sink, "Not connected to Discord");
         return false;
     }
     std::string payload;
     if (!tryBuildPayload(activity, payload, sink))
         return false;
-    lastPayload = std::move(payload);
-    return transact(Frame, lastPayload, sink);
+    lastPayload_ = std::move(payload);
+    return transact(Frame, lastPayload_, sink);
 }
 
-void DiscordIpcClient::disconnect(ErrorSink sink)
+bool DiscordIpcClient::resendLast(const ErrorSink& sink)
 {
-    CriticalSectionGuard guard(lock);
+    if (lastPayload_.empty())
+        return true;
+    if (!connected_) {
+        report(sink, "Not connected to Discord");
+        return false;
+    }
+    return transact(Frame, lastPayload_, sink);
+}
+
+void DiscordIpcClient::disconnect(const ErrorSink& sink, DWORD clearReplyMs)
+{
     // Closed afterwards whatever the exchange does, a reply the parser throws on included;
     // a pipe left open without a connection is closed too, so Discord drops the presence.
     struct CloseWhenDone {
         DiscordIpcClient& client;
-        ~CloseWhenDone()
-        {
-            client.closePipe();
-            client.connected = false;
-        }
+        ~CloseWhenDone() { client.closePipe(); }
     } closeWhenDone{*this};
-    if (!connected || !pipe.valid())
+    if (!connected_)
         return;
     const std::string clear =
         "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"activity\":null},\"nonce\":\"" + makeNonce() + "\"}";
-    transact(Frame, clear, std::move(sink));
+    transactWithin(Frame, clear, sink, PipeTimeouts{std::min(clearReplyMs, timeouts_.writeMs), clearReplyMs});
+}
+
+void DiscordIpcClient::closePipe() noexcept
+{
+    pipe_.reset();
+    connected_ = false;
 }
 
 std::string makeNonce()

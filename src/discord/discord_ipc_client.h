@@ -1,10 +1,8 @@
 #pragma once
 
 #include "discord/presence_activity.h"
-#include "util/critical_section.h"
 #include "util/win32_handle.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,44 +17,58 @@ enum Opcode : std::uint32_t {
     Frame = 1,
 };
 
+// How long one exchange may wait for the pipe.
+struct PipeTimeouts {
+    DWORD writeMs = 2000;
+    DWORD readMs = 3000;
+};
+
 // The one connection to the local Discord client. Failures are results handed to an
-// ErrorSink, never exceptions. Callers of connect, transact and sendActivity hold lock.
+// ErrorSink, never exceptions. One thread at a time uses it: the refresh worker while it
+// runs, the editor's thread once it has stopped.
 class DiscordIpcClient {
 public:
-    DiscordIpcClient();
+    explicit DiscordIpcClient(PipeTimeouts timeouts = {}) : timeouts_(timeouts) {}
     ~DiscordIpcClient();
     DiscordIpcClient(const DiscordIpcClient&) = delete;
     DiscordIpcClient& operator=(const DiscordIpcClient&) = delete;
 
-    bool connect(std::int64_t clientId, ErrorSink sink);
-    // One frame and its reply; a failed exchange closes the pipe and clears connected.
-    bool transact(std::uint32_t opcode, const std::string& payload, ErrorSink sink);
+    // Closes any old pipe, then tries the pipe indices in turn; true once a handshake succeeds.
+    bool connect(std::int64_t clientId, const ErrorSink& sink);
+    // One frame and its reply; a failed exchange closes the pipe and ends the connection.
+    bool transact(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink);
 
-    bool sendActivity(const PresenceActivity& activity, ErrorSink sink);
-    // Clears the activity when connected, and closes the pipe in any case.
-    void disconnect(ErrorSink sink);
+    bool sendActivity(const PresenceActivity& activity, const ErrorSink& sink);
+    // The last activity command again, as a keep-alive; true when none has been sent.
+    bool resendLast(const ErrorSink& sink);
+    // Clears the activity when connected, waiting at most clearReplyMs for the reply, and
+    // closes the pipe in any case.
+    void disconnect(const ErrorSink& sink, DWORD clearReplyMs = 250);
 
-    [[nodiscard]] bool pipeOpen() const noexcept { return pipe.valid(); }
-    void closePipe() noexcept { pipe.reset(); }
+    // While set, a raised event ends every wait on the pipe, the exchange failing at once.
+    void setAbortEvent(HANDLE event) noexcept { abortEvent_ = event; }
+
+    [[nodiscard]] bool connected() const noexcept { return connected_; }
+    [[nodiscard]] bool pipeOpen() const noexcept { return pipe_.valid(); }
+    // The Discord user named by the READY reply of the last handshake; may be empty.
+    [[nodiscard]] const std::string& userName() const noexcept { return userName_; }
 
     static std::string buildHandshake(std::int64_t clientId);
     static bool checkReply(const std::string& body, const ErrorSink& sink);
-    static bool writePipe(HANDLE pipe, const void* bytes, std::uint32_t count);
-    // Reads until size bytes have arrived; false when the time-out passes first.
-    static bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead);
-
-    CriticalSection lock;
-    FileHandle pipe;
-    bool connected = false;
-    std::atomic<std::int64_t> lastActivityTime;
-    PresenceActivity currentActivity;
-    std::string lastPayload;
-    // The Discord user named by the READY reply of the last handshake; may be empty.
-    std::string userName;
 
 private:
-    bool exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink);
+    bool transactWithin(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
+                        PipeTimeouts timeouts);
+    bool exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
+                  PipeTimeouts timeouts);
+    void closePipe() noexcept;
 
+    const PipeTimeouts timeouts_;
+    FileHandle pipe_;
+    bool connected_ = false;
+    HANDLE abortEvent_ = nullptr;
+    std::string lastPayload_;
+    std::string userName_;
     std::string replyBody_;
 };
 

@@ -3,7 +3,6 @@
 #include "build_config.h"
 #include "config/plugin_config.h"
 #include "host/host.h"
-#include "presence/pending_error.h"
 #include "presence/presence_engine.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
@@ -50,9 +49,7 @@ using ErrorReport = void (*)(const char* text);
 
 void showPendingError()
 {
-    if (!hasPendingError)
-        return;
-    const std::string text = takePendingError();
+    const std::string text = presenceEngine.takePendingError();
     if (!text.empty())
         MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast Error",
                     MB_ICONERROR | MB_SETFOREGROUND);

@@ -4,29 +4,25 @@
 
 namespace quillcast {
 
-void postError(std::string_view text) noexcept
+void PendingError::post(std::string_view text) noexcept
 {
     try {
-        std::lock_guard<std::mutex> guard(pendingErrorMutex);
-        pendingErrorText = text;
-        hasPendingError.store(true);
+        const std::lock_guard guard(mutex_);
+        text_ = text;
+        waiting_.store(true);
     } catch (...) {
         // Nowhere left to report to: the text is dropped and the worker ends as it would anyway.
     }
 }
 
-std::string takePendingError()
+std::string PendingError::take()
 {
-    if (!hasPendingError.load())
+    // Checked first so that a notification with nothing waiting takes no lock.
+    if (!waiting_.load())
         return {};
-    std::string text;
-    {
-        std::lock_guard<std::mutex> guard(pendingErrorMutex);
-        text = std::move(pendingErrorText);
-        pendingErrorText.clear();
-        hasPendingError.store(false);
-    }
-    return text;
+    const std::lock_guard guard(mutex_);
+    waiting_.store(false);
+    return std::exchange(text_, std::string());
 }
 
 } // namespace quillcast

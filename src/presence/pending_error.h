@@ -5,17 +5,21 @@
 #include <string>
 #include <string_view>
 
-// A failure a worker thread hands to the host thread, which shows it at the next notification.
 namespace quillcast {
 
-extern std::string pendingErrorText;
-extern std::atomic<bool> hasPendingError;
-extern std::mutex pendingErrorMutex;
+// A failure a worker thread hands to the host thread, which shows it at the next notification.
+class PendingError {
+public:
+    // Any thread; never throws. A newer text replaces one still waiting.
+    void post(std::string_view text) noexcept;
 
-// Any thread; never throws. A newer text replaces one still waiting.
-void postError(std::string_view text) noexcept;
+    // Host thread: moves the waiting text out (empty when there is none).
+    std::string take();
 
-// Host thread: moves the waiting text out (empty when there is none).
-std::string takePendingError();
+private:
+    std::mutex mutex_;
+    std::string text_;
+    std::atomic<bool> waiting_{false};
+};
 
 } // namespace quillcast

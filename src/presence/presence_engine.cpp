@@ -1,121 +1,78 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
+#include "util/unix_time.h"
 
 #include <cstdio>
 #include <stdexcept>
-#include <utility>
 
 namespace quillcast {
 
-RunningFlag::RunningFlag() : clearedEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
-{
-    if (!clearedEvent_)
-        throw std::runtime_error("CreateEvent() returns NULL");
-}
-
-void RunningFlag::clear() noexcept
-{
-    // The flag first: a worker woken by the event must find it cleared.
-    running_.store(false);
-    SetEvent(clearedEvent_.get());
-}
-
-HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept
-{
-    return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
-}
-
 PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarter)
-    : timings(timings), threadStarter(threadStarter), errorSink([this](const std::string& message) {
+    : timings_(timings), threadStarter_(threadStarter), errorSink_([this](const std::string& message) {
           logDiscordError(message);
-          const std::lock_guard guard(statusMutex);
-          status.lastError = message;
-      })
+          board_.setLastError(message);
+      }),
+      client_(timings.pipe), lastActivityTime_(currentUnixTime())
 {
 }
-
-namespace {
-
-std::unique_ptr<WorkerThread> launchWorker(PresenceEngine& owner, WorkerThread::Procedure procedure)
-{
-    auto worker = std::make_unique<WorkerThread>();
-    worker->owner = &owner;
-    worker->running = std::make_unique<RunningFlag>();
-    worker->procedure = procedure;
-    HANDLE thread = owner.threadStarter(runWorker, worker.get());
-    if (thread == nullptr)
-        throw std::runtime_error("CreateThread() returns NULL");
-    worker->handle.reset(thread);
-    return worker;
-}
-
-} // namespace
 
 void PresenceEngine::startWorkers()
 {
-    if (refreshWorker)
+    if (refreshWorker_)
         return;
     bool enabled = false;
     {
-        CriticalSectionGuard guard(configLock);
+        const CriticalSectionGuard guard(configLock);
         enabled = pluginConfig.enable;
     }
     if (!enabled)
         return;
+    if (!mailbox_.ready())
+        throw std::runtime_error("CreateEvent() returns NULL");
+    const RefreshLinks links{client_,        mailbox_,          board_,     errorSink_,
+                             presenceStart_, lastActivityTime_, observers_, timings_};
     try {
-        if (!wakeEvent) {
-            wakeEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-            if (!wakeEvent)
-                throw std::runtime_error("CreateEvent() returns NULL");
-        }
-        refreshWorker = launchWorker(*this, refreshLoop);
-        idleWorker = launchWorker(*this, idleLoop);
+        refreshWorker_ = std::make_unique<WorkerThread>(
+            [worker = RefreshWorker(links)](RunningFlag& running) mutable { worker.run(running); },
+            pendingError_, threadStarter_);
+        idleWorker_ = std::make_unique<WorkerThread>([this](RunningFlag& running) { idleLoop(running); },
+                                                     pendingError_, threadStarter_);
     } catch (const std::exception& error) {
         const std::string message = error.what();
-        if (refreshWorker)
-            stopPresence();
+        stopPresence();
         throw std::runtime_error(message);
     }
 }
 
-void PresenceEngine::stopWorker(std::unique_ptr<WorkerThread>& worker)
-{
-    if (!worker)
-        return;
-    worker->running->clear();
-    WaitForSingleObject(worker->handle.get(), INFINITE);
-    worker.reset();
-}
-
 void PresenceEngine::stopPresence()
 {
-    stopWorker(refreshWorker);
-    stopWorker(idleWorker);
-    client.disconnect(errorSink);
-    setConnected(false);
+    // A stop cuts a pending exchange short, so neither join waits for Discord.
+    refreshWorker_.reset();
+    idleWorker_.reset();
+    client_.disconnect(errorSink_);
+    board_.setConnected(false);
 }
 
-ConnectionStatus PresenceEngine::connectionStatus() const
+void PresenceEngine::idleLoop(RunningFlag& running)
 {
-    const std::lock_guard guard(statusMutex);
-    return status;
-}
-
-void PresenceEngine::setConnected(bool connected, const std::string& userName)
-{
-    const std::lock_guard guard(statusMutex);
-    status.connected = connected;
-    status.userName = connected ? userName : std::string();
-}
-
-void PresenceEngine::requestIdle(std::optional<PresenceActivity> activity)
-{
-    {
-        CriticalSectionGuard guard(sharedActivityLock);
-        idleRequest = std::move(activity);
+    while (running) {
+        waitWhileRunning(timings_.idleCheckMs, running);
+        if (!running)
+            return;
+        bool hideIdleStatus = false;
+        std::int32_t idleTime = 0;
+        {
+            const CriticalSectionGuard guard(configLock);
+            hideIdleStatus = pluginConfig.hideIdleStatus;
+            idleTime = pluginConfig.idleTime;
+        }
+        // Hidden, the idle state is neither shown nor withdrawn: the next composition ends it.
+        if (!hideIdleStatus)
+            mailbox_.postIdle(currentUnixTime() - lastActivityTime_.load() >= idleTime);
+        if (observers_.idleCheckDone)
+            observers_.idleCheckDone();
     }
-    SetEvent(wakeEvent.get());
 }
 
 void logDiscordError(const std::string& message)

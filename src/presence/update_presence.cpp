@@ -14,10 +14,6 @@ constexpr const char* hostText = "Notepad++";
 
 void composeImages(PresenceActivity& activity, const EditorContext& context, const PluginConfig& config)
 {
-    activity.largeImage.clear();
-    activity.largeText.clear();
-    activity.smallImage.clear();
-    activity.smallText.clear();
     if (config.langImage && !context.fileName.empty()) {
         activity.largeImage = context.language.imageKey;
         expandFormat(context.variables, activity.largeText, config.largeTextFormat);
@@ -35,59 +31,37 @@ void composeImages(PresenceActivity& activity, const EditorContext& context, con
 
 void PresenceEngine::updatePresence()
 {
-    refreshEditorContext(editorContext);
+    refreshEditorContext(editorContext_);
     PluginConfig config;
     {
-        CriticalSectionGuard guard(configLock);
+        const CriticalSectionGuard guard(configLock);
         config = pluginConfig;
     }
 
-    // startTime belongs to the refresh worker and is left alone here.
-    PresenceActivity& activity = composedActivity;
+    PresenceActivity activity;
+    activity.startTime = presenceStart_.load();
     activity.showRepositoryButton = config.buttonRepository;
-    activity.repositoryUrl.clear();
-    activity.state.clear();
-    activity.details.clear();
-    const bool hasFile = !editorContext.fileName.empty();
-    if (config.hideIfPrivate && hasFile && isPrivateFile(editorContext)) {
+    const bool hasFile = !editorContext_.fileName.empty();
+    if (config.hideIfPrivate && hasFile && isPrivateFile(editorContext_)) {
         activity.details = privateFileDetails;
-        activity.smallImage.clear();
-        activity.smallText.clear();
         activity.largeText = hostText;
         activity.largeImage = hostImage;
     } else {
-        composeImages(activity, editorContext, config);
+        composeImages(activity, editorContext_, config);
         if (config.buttonRepository)
-            activity.repositoryUrl = editorContext.repositoryUrl;
+            activity.repositoryUrl = editorContext_.repositoryUrl;
         if (hasFile) {
             if (!config.hideDetails)
-                expandFormat(editorContext.variables, activity.details, config.detailsFormat);
+                expandFormat(editorContext_.variables, activity.details, config.detailsFormat);
             if (!config.hideState)
-                expandFormat(editorContext.variables, activity.state, config.stateFormat);
+                expandFormat(editorContext_.variables, activity.state, config.stateFormat);
         }
     }
 
-    PresenceActivity snapshot;
-    {
-        CriticalSectionGuard guard(startTimeLock);
-        snapshot = composedActivity;
-    }
-    bool changed = false;
-    {
-        CriticalSectionGuard guard(sharedActivityLock);
-        if (snapshot != sharedActivity) {
-            sharedActivity = snapshot;
-            sharedActivityNew = true;
-            // The user is back: the new composition replaces the idle presence.
-            idleRequest.reset();
-            changed = true;
-        }
-    }
-    if (!editorContext.unchanged)
-        client.lastActivityTime.store(currentUnixTime());
+    if (!editorContext_.unchanged)
+        lastActivityTime_.store(currentUnixTime());
     // The refresh worker sends it; this thread never waits for Discord.
-    if (changed)
-        SetEvent(wakeEvent.get());
+    mailbox_.postComposition(activity);
 }
 
 } // namespace quillcast

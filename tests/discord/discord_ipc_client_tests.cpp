@@ -9,7 +9,6 @@
 
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The client against the stand-in Discord over real named pipes.
@@ -42,18 +41,6 @@ PresenceActivity editing(const std::string& file)
     return activity;
 }
 
-bool lockIsFree(DiscordIpcClient& client)
-{
-    bool free = false;
-    std::thread other([&] {
-        free = client.lock.tryLock();
-        if (free)
-            client.lock.unlock();
-    });
-    other.join();
-    return free;
-}
-
 nlohmann::json sentActivity(const testing::ReceivedFrame& frame)
 {
     return nlohmann::json::parse(frame.payload)["args"]["activity"];
@@ -61,18 +48,11 @@ nlohmann::json sentActivity(const testing::ReceivedFrame& frame)
 
 class DiscordIpcClientTest : public ::testing::Test {
 protected:
-    // Connects and stores the result, as the refresh worker does.
-    bool connectClient()
-    {
-        CriticalSectionGuard guard(client.lock);
-        client.connected = client.connect(clientId, sink.get());
-        return client.connected;
-    }
+    bool connectClient() { return client.connect(clientId, sink.get()); }
 
-    // Sends one command frame and returns the result, with the lock held as callers do.
+    // Sends one command frame and returns the result.
     bool exchange(const std::string& payload = R"({"cmd":"SET_ACTIVITY","nonce":"111111"})")
     {
-        CriticalSectionGuard guard(client.lock);
         return client.transact(Frame, payload, sink.get());
     }
 
@@ -101,7 +81,6 @@ TEST(DiscordIpcClientAlone, ConnectFailsOnceWhenNoIndexIsServed)
 {
     Sink sink;
     DiscordIpcClient client;
-    CriticalSectionGuard guard(client.lock);
     EXPECT_FALSE(client.connect(clientId, sink.get()));
     EXPECT_EQ(sink.messages, std::vector<std::string>{couldNotConnect});
     EXPECT_FALSE(client.pipeOpen());
@@ -113,7 +92,6 @@ TEST_F(DiscordIpcClientTest, SendsHeaderAndPayloadLittleEndianInOneWrite)
 {
     ASSERT_TRUE(connectClient());
     const std::string payload = "[" + std::string(298, '7') + "]";
-    CriticalSectionGuard guard(client.lock);
     EXPECT_TRUE(client.transact(0x0201, payload, sink.get()));
     ASSERT_TRUE(discord.waitForFrames(2));
     const auto frame = discord.frames().at(1);
@@ -194,7 +172,7 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
     };
     for (const ExchangeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        if (!client.connected) {
+        if (!client.connected()) {
             ASSERT_TRUE(connectClient());
         }
         discord.script(testCase.reply);
@@ -202,7 +180,7 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
         EXPECT_EQ(exchange(), testCase.result);
         // Every failure drops the connection, whether or not the stream is still in step.
         EXPECT_EQ(client.pipeOpen(), testCase.result);
-        EXPECT_EQ(client.connected, testCase.result);
+        EXPECT_EQ(client.connected(), testCase.result);
         ASSERT_EQ(sink.messages.size(), testCase.result ? 0u : 1u);
         if (testCase.message) {
             EXPECT_EQ(sink.messages[0], testCase.message);
@@ -219,7 +197,7 @@ TEST_F(DiscordIpcClientTest, AReplyLateBeyondTheTimeOutClosesThePipe)
     EXPECT_FALSE(exchange());
     EXPECT_EQ(sink.messages, std::vector<std::string>{headerFailure});
     EXPECT_FALSE(client.pipeOpen());
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.connected());
 
     sink.messages.clear();
     ASSERT_TRUE(connectClient());
@@ -234,7 +212,7 @@ TEST_F(DiscordIpcClientTest, AFailedWriteIsSilentAndClosesThePipe)
     EXPECT_FALSE(exchange());
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_FALSE(client.pipeOpen());
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.connected());
 
     discord.start();
     ASSERT_TRUE(connectClient());
@@ -249,75 +227,64 @@ TEST_F(DiscordIpcClientTest, ConnectClosesAPipeLeftOpen)
     EXPECT_EQ(discord.connectionCount(), 2u);
 }
 
-TEST_F(DiscordIpcClientTest, SendActivitySendsWhatItStoresInLastPayload)
+TEST_F(DiscordIpcClientTest, SendActivitySendsTheCommandThatResendLastRepeats)
 {
     ASSERT_TRUE(connectClient());
-    CriticalSectionGuard guard(client.lock);
     EXPECT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(2));
-    const auto frame = discord.frames().at(1);
-    EXPECT_EQ(frame.opcode, Frame);
-    EXPECT_EQ(frame.payload, client.lastPayload);
-    EXPECT_EQ(sentActivity(frame), buildActivityJson(editing("main.cpp")));
-    EXPECT_EQ(client.currentActivity, PresenceActivity{});
+    EXPECT_TRUE(client.resendLast(sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(3));
+    const auto frames = discord.frames();
+    EXPECT_EQ(frames[1].opcode, Frame);
+    EXPECT_EQ(sentActivity(frames[1]), buildActivityJson(editing("main.cpp")));
+    EXPECT_EQ(frames[2].payload, frames[1].payload);
 
-    // A refused command still leaves its text as the last payload.
+    // A refused command still is the last one.
     discord.refuseEveryCommand(true);
     EXPECT_FALSE(client.sendActivity(editing("other.cpp"), sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(3));
-    EXPECT_EQ(client.lastPayload, discord.frames().at(2).payload);
     EXPECT_EQ(sink.messages,
               std::vector<std::string>{R"(Discord Error 4000: "child \"activity\" fails because [...]")"});
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.connected());
+    discord.refuseEveryCommand(false);
+    ASSERT_TRUE(connectClient());
+    EXPECT_TRUE(client.resendLast(sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(6));
+    EXPECT_EQ(discord.frames()[5].payload, discord.frames()[3].payload);
 }
 
 TEST(DiscordIpcClientAlone, SendActivityWhileNotConnectedSendsNothing)
 {
     Sink sink;
     DiscordIpcClient client;
-    CriticalSectionGuard guard(client.lock);
     EXPECT_FALSE(client.sendActivity(editing("main.cpp"), sink.get()));
     EXPECT_EQ(sink.messages, std::vector<std::string>{notConnected});
-    EXPECT_TRUE(client.lastPayload.empty());
     EXPECT_FALSE(client.sendActivity(editing("x.cpp"), ErrorSink{}));
+    // Nothing was sent, so there is nothing to repeat.
+    EXPECT_TRUE(client.resendLast(sink.get()));
+    EXPECT_EQ(sink.messages.size(), 1u);
 }
 
 TEST_F(DiscordIpcClientTest, ACommandThatCannotBeBuiltIsReportedAndNotSent)
 {
     ASSERT_TRUE(connectClient());
-    {
-        CriticalSectionGuard guard(client.lock);
-        ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
-    }
-    const std::string payload = client.lastPayload;
-    {
-        CriticalSectionGuard guard(client.lock);
-        EXPECT_FALSE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
-    }
+    ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
+    EXPECT_FALSE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].rfind("Failed to build activity command: ", 0), 0u) << sink.messages[0];
-    EXPECT_EQ(client.lastPayload, payload);
-    EXPECT_TRUE(lockIsFree(client));
     EXPECT_EQ(discord.frameCount(), 2u);
-    // Nothing went out, so the connection is still in step.
-    EXPECT_TRUE(client.connected);
-    EXPECT_TRUE(exchange(client.lastPayload));
+    // Nothing went out, so the connection is still in step and the last command is the old one.
+    EXPECT_TRUE(client.connected());
+    EXPECT_TRUE(client.resendLast(sink.get()));
+    ASSERT_TRUE(discord.waitForFrames(3));
+    EXPECT_EQ(discord.frames()[2].payload, discord.frames()[1].payload);
 }
 
 TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
 {
     ASSERT_TRUE(connectClient());
-    {
-        CriticalSectionGuard guard(client.lock);
-        client.currentActivity = editing("main.cpp");
-        ASSERT_TRUE(client.sendActivity(client.currentActivity, sink.get()));
-    }
-    const std::string payload = client.lastPayload;
+    ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
     client.disconnect(sink.get());
     EXPECT_FALSE(client.pipeOpen());
-    EXPECT_FALSE(client.connected);
-    EXPECT_EQ(client.lastPayload, payload);
-    EXPECT_EQ(client.currentActivity, editing("main.cpp"));
+    EXPECT_FALSE(client.connected());
     ASSERT_TRUE(discord.waitForFrames(3));
     const auto clear = discord.frames().at(2);
     EXPECT_EQ(clear.opcode, Frame);
@@ -341,21 +308,33 @@ TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead
     discord.script(Reply::raw(1, R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})"));
     EXPECT_THROW(client.disconnect(sink.get()), std::exception);
     EXPECT_FALSE(client.pipeOpen());
-    EXPECT_FALSE(client.connected);
+    EXPECT_FALSE(client.connected());
 }
 
-// Discord drops the presence of a client whose pipe closes, so nothing of the old presence
-// stays on the profile although no clear command is sent.
-TEST_F(DiscordIpcClientTest, DisconnectClosesAPipeOpenWhileNotConnected)
+// Discord drops the presence of a client whose pipe closes, so after a failed exchange
+// nothing of the old presence stays on the profile although no clear command is sent.
+TEST_F(DiscordIpcClientTest, DisconnectAfterAFailedExchangeSendsNothing)
 {
-    {
-        CriticalSectionGuard guard(client.lock);
-        ASSERT_TRUE(client.connect(clientId, sink.get()));
-    }
+    ASSERT_TRUE(connectClient());
+    discord.script(Reply::error());
+    EXPECT_FALSE(exchange());
     client.disconnect(sink.get());
     EXPECT_FALSE(client.pipeOpen());
     EXPECT_TRUE(discord.waitForOpenConnections(0));
-    EXPECT_EQ(discord.frameCount(), 1u);
+    EXPECT_EQ(discord.frameCount(), 2u);
+}
+
+// A Discord that stops answering cannot hold the clear command, and so the editor's
+// shut-down, longer than the time given.
+TEST_F(DiscordIpcClientTest, DisconnectGivesUpOnAHeldReplyAndClosesThePipe)
+{
+    ASSERT_TRUE(connectClient());
+    discord.holdReplies();
+    client.disconnect(sink.get(), 50);
+    EXPECT_FALSE(client.pipeOpen());
+    EXPECT_EQ(discord.heldReplyCount(), 1u);
+    discord.releaseReplies();
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
 }
 
 TEST_F(DiscordIpcClientTest, DestructionClearsAConnectedActivityOnly)
@@ -366,9 +345,7 @@ TEST_F(DiscordIpcClientTest, DestructionClearsAConnectedActivityOnly)
     EXPECT_EQ(discord.connectionCount(), 0u);
     {
         DiscordIpcClient other;
-        CriticalSectionGuard guard(other.lock);
-        other.connected = other.connect(clientId, ErrorSink{});
-        ASSERT_TRUE(other.connected);
+        ASSERT_TRUE(other.connect(clientId, ErrorSink{}));
     }
     ASSERT_TRUE(discord.waitForFrames(2));
     EXPECT_EQ(sentActivity(discord.frames().at(1)), nullptr);

@@ -143,7 +143,9 @@ TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
 
 TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
 {
-    session.writeConfig("hideIfPrivate: true\nidleTime: 1\n");
+    // The idle status waits until the private file has been shown: with the 4-second pace,
+    // an idle state that came first would be the newest and replace it unseen.
+    session.writeConfig("hideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
     session.start();
     session.openAtStart(debugLog, 0, 7);
 
@@ -157,11 +159,16 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
     EXPECT_FALSE(hidden->activity.contains("state"));
     EXPECT_FALSE(hidden->activity.contains("buttons"));
 
-    const auto idle = session.waitForActivity([](const json& a) { return detailsAre(a, "Idling"); });
+    session.writeConfig("hideIfPrivate: true\nidleTime: 1\n");
+    session.saveFile(session.configDirectory() / L"Quillcast.yaml", 11);
+    const auto idle = session.waitForActivity([](const json& a) { return detailsAre(a, "Idling"); },
+                                              hidden->frameIndex + 1);
     ASSERT_TRUE(idle);
     EXPECT_EQ(idle->activity["assets"], json::parse(R"({"large_image":"idle","large_text":"Notepad++"})"));
 
-    // Typing again brings the normal presence back.
+    // Typing again brings the normal presence back; the idle status, hidden again, leaves it.
+    session.writeConfig("hideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
+    session.saveFile(session.configDirectory() / L"Quillcast.yaml", 11);
     session.switchTo(mainCpp, langCpp, 1200);
     EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); },
                                         idle->frameIndex + 1));

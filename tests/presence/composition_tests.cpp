@@ -1,6 +1,7 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
+#include "presence_probe.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
 
@@ -73,11 +74,8 @@ protected:
         host.state().languageType = languageType;
     }
 
-    PresenceActivity shared()
-    {
-        CriticalSectionGuard guard(engine.sharedActivityLock);
-        return engine.sharedActivity;
-    }
+    // The composition posted for the refresh worker.
+    PresenceActivity shared() { return PresenceProbe::composition(engine).value_or(PresenceActivity{}); }
 
     testing::ScratchDirectory directory;
     StandInHost host;
@@ -204,7 +202,6 @@ TEST_P(CompositionCaseTest, ComposesAndPublishesTheActivity)
 
     engine.updatePresence();
 
-    EXPECT_EQ(engine.composedActivity, row.expected);
     EXPECT_EQ(shared(), row.expected);
 }
 
@@ -215,18 +212,18 @@ TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
 {
     configure();
     engine.updatePresence();
-    EXPECT_EQ(engine.composedActivity, activity("Size: 120 KB", "Editing: main.py", "python",
-                                                "Editing a PYTHON file", "favicon", "Notepad++", "", false));
+    EXPECT_EQ(shared(), activity("Size: 120 KB", "Editing: main.py", "python", "Editing a PYTHON file",
+                                 "favicon", "Notepad++", "", false));
 }
 
 TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThemAndKeepsThePresenceStartTime)
 {
-    engine.composedActivity.startTime = 4242;
+    PresenceProbe::setPresenceStart(engine, 4242);
     engine.updatePresence();
     showFile(L"", L"", 0);
     engine.updatePresence();
-    EXPECT_EQ(engine.composedActivity.details, "");
-    EXPECT_EQ(engine.composedActivity.state, "");
+    EXPECT_EQ(shared().details, "");
+    EXPECT_EQ(shared().state, "");
     EXPECT_EQ(shared().startTime, 4242);
 }
 
@@ -234,11 +231,11 @@ TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThemAndKeepsThePresenceStartT
 // recorded all the same.
 TEST_F(CompositionTest, WithoutTheWorkersTheActivityIsComposedButNotSent)
 {
-    engine.client.lastActivityTime.store(1000);
+    PresenceProbe::setLastActivityTime(engine, 1000);
     engine.updatePresence();
     EXPECT_EQ(shared().details, "D main.py");
-    EXPECT_EQ(engine.client.currentActivity, PresenceActivity{});
-    EXPECT_GT(engine.client.lastActivityTime.load(), 1000);
+    EXPECT_FALSE(PresenceProbe::client(engine).pipeOpen());
+    EXPECT_GT(PresenceProbe::lastActivityTime(engine), 1000);
 }
 
 TEST_F(CompositionTest, AFailedRefreshLeavesThePublishedActivityAsItWas)

@@ -2,7 +2,8 @@
 // editor's thread never waits for Discord. Each test builds the engine with short intervals.
 #include "presence/presence_engine.h"
 
-#include "config/plugin_config.h"
+#include "presence_fixture.h"
+#include "presence_probe.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
@@ -20,17 +21,12 @@
 namespace quillcast {
 namespace {
 
+using testing::activityOf;
+using testing::forever;
 using testing::ReceivedFrame;
 using testing::StandInDiscord;
 using testing::StandInHost;
 using testing::waitUntil;
-
-constexpr DWORD forever = 600000;
-
-nlohmann::json activityOf(const ReceivedFrame& frame)
-{
-    return nlohmann::json::parse(frame.payload).at("args").at("activity");
-}
 
 std::vector<ReceivedFrame> activityFrames(const StandInDiscord& discord)
 {
@@ -50,10 +46,7 @@ class DeliveryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        {
-            CriticalSectionGuard guard(configLock);
-            setDefaultConfig(pluginConfig);
-        }
+        testing::configure();
         host.state().currentDirectory = std::filesystem::path(directory.path()).make_preferred().wstring();
         host.state().fileName = L"notes.txt";
         host.state().extension = L".txt";
@@ -68,12 +61,8 @@ protected:
 
     void start(DWORD activityGapMs, DWORD keepAliveMs = forever, DWORD connectRetryMs = forever)
     {
-        EngineTimings timings;
-        timings.connectRetryMs = connectRetryMs;
-        timings.keepAliveMs = keepAliveMs;
-        timings.idleCheckMs = forever;
-        timings.activityGapMs = activityGapMs;
-        engine = std::make_unique<PresenceEngine>(timings);
+        engine = std::make_unique<PresenceEngine>(
+            testing::timings(connectRetryMs, keepAliveMs, forever, activityGapMs));
         engine->updatePresence();
         engine->startWorkers();
     }
@@ -99,8 +88,8 @@ protected:
     std::unique_ptr<PresenceEngine> engine;
 };
 
-// Waiting for the worker's lock would last until its read gives up, which closes the pipe:
-// a reply still held and the connection still open show that the calls did not wait.
+// A call that waited for Discord would last until the worker's read gives up, which closes
+// the pipe: a reply still held and the connection still open show that the calls did not wait.
 TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
 {
     struct Hang {
@@ -117,7 +106,7 @@ TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
         std::string newest;
         for (int key = 0; key < 5; ++key)
             newest = type();
-        // The state that About shows is read without the client's lock too.
+        // The state that About shows is read without waiting for the pipe too.
         const ConnectionStatus status = engine->connectionStatus();
         EXPECT_EQ(status.connected, hang.answersFirst == 1);
         EXPECT_EQ(status.userName, hang.answersFirst == 1 ? "stand-in" : "");
@@ -166,15 +155,15 @@ TEST_F(DeliveryTest, AnUnchangedCompositionSendsNothingAndMovesNoActivityTime)
     const std::size_t framesBefore = activityFrames(discord).size();
 
     // Recomposed with the caret and the size where they were, as after a scroll.
-    engine->client.lastActivityTime.store(1000);
+    PresenceProbe::setLastActivityTime(*engine, 1000);
     for (int i = 0; i < 3; ++i)
         engine->updatePresence();
-    EXPECT_EQ(engine->client.lastActivityTime.load(), 1000);
+    EXPECT_EQ(PresenceProbe::lastActivityTime(*engine), 1000);
 
     // A caret move the formats do not show is activity, but no new presence.
     host.state().column = 30;
     engine->updatePresence();
-    EXPECT_GT(engine->client.lastActivityTime.load(), 1000);
+    EXPECT_GT(PresenceProbe::lastActivityTime(*engine), 1000);
 
     const std::string second = type();
     ASSERT_TRUE(waitForState(discord, second));
@@ -200,19 +189,17 @@ TEST_F(DeliveryTest, TheKeepAliveCountsFromTheLastFrame)
 TEST_F(DeliveryTest, TheIdleSwapKeepsThePace)
 {
     constexpr DWORD gapMs = 300;
-    {
-        CriticalSectionGuard guard(configLock);
-        pluginConfig.idleTime = 0;
-    }
+    // Hidden until the publication, so the first check cannot come before it.
+    testing::configure([](PluginConfig& config) {
+        config.idleTime = 0;
+        config.hideIdleStatus = true;
+    });
     StandInDiscord discord;
-    EngineTimings timings;
-    timings.connectRetryMs = forever;
-    timings.keepAliveMs = forever;
-    timings.idleCheckMs = 20;
-    timings.activityGapMs = gapMs;
-    engine = std::make_unique<PresenceEngine>(timings);
+    engine = std::make_unique<PresenceEngine>(testing::timings(forever, forever, 20, gapMs));
     engine->updatePresence();
     engine->startWorkers();
+    ASSERT_TRUE(discord.waitForFrames(2));
+    testing::configure([](PluginConfig& config) { config.idleTime = 0; });
     ASSERT_TRUE(discord.waitForFrames(3));
 
     const auto frames = activityFrames(discord);

@@ -1,82 +1,71 @@
 #include "presence/pending_error.h"
 #include "presence/presence_engine.h"
+#include "presence/worker_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace quillcast {
 namespace {
 
-class PendingErrorTest : public ::testing::Test {
-protected:
-    void SetUp() override { takePendingError(); }
-    void TearDown() override { takePendingError(); }
-};
-
-TEST_F(PendingErrorTest, NothingPostedGivesNothing)
+TEST(PendingErrorTest, NothingPostedGivesNothing)
 {
-    EXPECT_FALSE(hasPendingError.load());
-    EXPECT_EQ(takePendingError(), "");
+    PendingError pending;
+    EXPECT_EQ(pending.take(), "");
 }
 
-TEST_F(PendingErrorTest, TheSecondOfTwoPostsIsKeptAndTakenOnce)
+TEST(PendingErrorTest, TheSecondOfTwoPostsIsKeptAndTakenOnce)
 {
-    postError("first failure");
-    postError("second failure");
-    EXPECT_TRUE(hasPendingError.load());
-
-    EXPECT_EQ(takePendingError(), "second failure");
-    EXPECT_FALSE(hasPendingError.load());
-    EXPECT_EQ(takePendingError(), "");
+    PendingError pending;
+    pending.post("first failure");
+    pending.post("second failure");
+    EXPECT_EQ(pending.take(), "second failure");
+    EXPECT_EQ(pending.take(), "");
 }
 
-int throwStandardError(PresenceEngine&, RunningFlag&)
-{
-    throw std::runtime_error("worker failed");
-}
+// A copy of the worker's thread handle, to read its exit code after the worker is gone.
+KernelHandle observedThread;
 
-int throwSomethingElse(PresenceEngine&, RunningFlag&)
+HANDLE observingStarter(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept
 {
-    throw 42;
-}
-
-int returnQuietly(PresenceEngine&, RunningFlag&)
-{
-    return 7;
+    HANDLE thread = startThread(entry, parameter);
+    HANDLE observer = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &observer,
+                    SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
+    observedThread.reset(observer);
+    return thread;
 }
 
 struct WorkerEnding {
-    WorkerThread::Procedure procedure;
+    const char* name;
+    std::function<void()> body;
     const char* posted;
 };
 
-class WorkerEndingTest : public PendingErrorTest, public ::testing::WithParamInterface<WorkerEnding> {};
-
-// The record is run on a real thread through the same entry the engine gives CreateThread.
-TEST_P(WorkerEndingTest, ThreadEndsWithExitCodeZeroAndPostsWhatWentWrong)
+TEST(WorkerEndingTest, ThreadEndsWithExitCodeZeroAndPostsWhatWentWrong)
 {
-    PresenceEngine engine;
-    WorkerThread worker;
-    worker.owner = &engine;
-    worker.running = std::make_unique<RunningFlag>();
-    worker.procedure = GetParam().procedure;
-    worker.handle.reset(startThread(runWorker, &worker));
-    ASSERT_TRUE(worker.handle);
-
-    ASSERT_EQ(WaitForSingleObject(worker.handle.get(), INFINITE), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ASSERT_TRUE(GetExitCodeThread(worker.handle.get(), &exitCode));
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(takePendingError(), GetParam().posted);
+    const WorkerEnding endings[] = {
+        {"standard exception", [] { throw std::runtime_error("worker failed"); }, "worker failed"},
+        {"something else", [] { throw 42; }, "Unknown exception in a presence worker"},
+        {"quiet return", [] {}, ""},
+    };
+    for (const WorkerEnding& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        PendingError pending;
+        {
+            const WorkerThread worker([&](RunningFlag&) { ending.body(); }, pending, observingStarter);
+            ASSERT_TRUE(observedThread);
+            ASSERT_EQ(WaitForSingleObject(observedThread.get(), INFINITE), WAIT_OBJECT_0);
+        }
+        DWORD exitCode = 1;
+        ASSERT_TRUE(GetExitCodeThread(observedThread.get(), &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(pending.take(), ending.posted);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Endings, WorkerEndingTest,
-                         ::testing::Values(WorkerEnding{throwStandardError, "worker failed"},
-                                           WorkerEnding{throwSomethingElse,
-                                                        "Unknown exception in a presence worker"},
-                                           WorkerEnding{returnQuietly, ""}));
 
 TEST(LogDiscordErrorTest, WritesOneLineToStandardOutput)
 {

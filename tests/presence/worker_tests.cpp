@@ -1,13 +1,14 @@
-#include "presence/pending_error.h"
 #include "presence/presence_engine.h"
 
-#include "config/plugin_config.h"
+#include "presence_fixture.h"
+#include "presence_probe.h"
 #include "stand_in_discord.h"
 #include "util/unix_time.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -17,35 +18,13 @@
 namespace quillcast {
 namespace {
 
+using testing::activityOf;
+using testing::configure;
+using testing::forever;
 using testing::Reply;
 using testing::StandInDiscord;
+using testing::timings;
 using testing::waitUntil;
-
-// Long enough that a test never sees the interval end; a stop must cut it short.
-constexpr DWORD forever = 600000;
-
-void configure(const std::function<void(PluginConfig&)>& change = {})
-{
-    CriticalSectionGuard guard(configLock);
-    setDefaultConfig(pluginConfig);
-    if (change)
-        change(pluginConfig);
-}
-
-EngineTimings timings(DWORD connectRetryMs, DWORD keepAliveMs, DWORD idleCheckMs, DWORD activityGapMs = 0)
-{
-    EngineTimings result;
-    result.connectRetryMs = connectRetryMs;
-    result.keepAliveMs = keepAliveMs;
-    result.idleCheckMs = idleCheckMs;
-    result.activityGapMs = activityGapMs;
-    return result;
-}
-
-nlohmann::json activityOf(const testing::ReceivedFrame& frame)
-{
-    return nlohmann::json::parse(frame.payload).at("args").at("activity");
-}
 
 std::size_t countOf(const std::string& text, const std::string& part)
 {
@@ -63,7 +42,6 @@ protected:
     {
         if (engine)
             engine->stopPresence();
-        takePendingError();
     }
 
     PresenceEngine& makeEngine(EngineTimings engineTimings, ThreadStarter starter = startThread)
@@ -72,33 +50,21 @@ protected:
         return *engine;
     }
 
-    std::int64_t presenceStart()
-    {
-        CriticalSectionGuard guard(engine->startTimeLock);
-        return engine->composedActivity.startTime;
-    }
+    std::int64_t presenceStart() { return PresenceProbe::presenceStart(*engine); }
+    void setPresenceStart(std::int64_t time) { PresenceProbe::setPresenceStart(*engine, time); }
+    void compose(const PresenceActivity& activity) { PresenceProbe::post(*engine, activity); }
+    void setLastActivity(std::int64_t time) { PresenceProbe::setLastActivityTime(*engine, time); }
+    void countIdleChecks() { idleChecks = PresenceProbe::countIdleChecks(*engine); }
 
-    void setPresenceStart(std::int64_t time)
-    {
-        CriticalSectionGuard guard(engine->startTimeLock);
-        engine->composedActivity.startTime = time;
-    }
-
-    void setShared(const PresenceActivity& activity)
-    {
-        CriticalSectionGuard guard(engine->sharedActivityLock);
-        engine->sharedActivity = activity;
-    }
-
-    // True after the idle worker has ended at least count more waits, that is made count checks.
+    // True after the idle worker has made at least count more checks.
     bool waitForIdleChecks(std::uint64_t count)
     {
-        RunningFlag& flag = *engine->idleWorker->running;
-        const std::uint64_t target = flag.waitReturns.load() + count;
-        return waitUntil([&] { return flag.waitReturns.load() >= target; });
+        const std::uint64_t target = idleChecks->load() + count;
+        return waitUntil([&] { return idleChecks->load() >= target; });
     }
 
     std::unique_ptr<PresenceEngine> engine;
+    std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
 };
 
 PresenceActivity editingActivity()
@@ -115,7 +81,7 @@ TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
 {
     constexpr DWORD retryMs = 100;
     makeEngine(timings(retryMs, forever, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord(0, false);
 
     ::testing::internal::CaptureStdout();
@@ -150,6 +116,7 @@ TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
 TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
 {
     makeEngine(timings(50, 100, forever));
+    compose(editingActivity());
     StandInDiscord discord;
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForFrames(2));
@@ -177,7 +144,7 @@ TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
 TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
 {
     makeEngine(timings(50, 50, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord;
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForFrames(5));
@@ -190,13 +157,12 @@ TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
     }
 }
 
-// A restarted Discord has nothing: the new connection gets the presence again although the
-// last one got the same. Before any new composition it goes without the start time, which the
-// first publication wrote only into the composed activity.
-TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithoutTheStartTime)
+// A restarted Discord has nothing: the new connection gets the presence again, start time
+// included, although the last one got the same.
+TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithTheStartTime)
 {
     makeEngine(timings(forever, 50, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord;
     discord.script({Reply::usual(), Reply::usual(), Reply::error()});
     engine->startWorkers();
@@ -210,7 +176,7 @@ TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithoutTheS
     const nlohmann::json republished = activityOf(frames[4]);
     EXPECT_EQ(republished.at("details"), activityOf(frames[1]).at("details"));
     EXPECT_EQ(republished.at("details"), "Editing: notes.txt");
-    EXPECT_FALSE(republished.contains("timestamps"));
+    EXPECT_EQ(republished.at("timestamps").at("start"), presenceStart());
 }
 
 // The second refusal comes while an immediate retry has just been used up, so the worker
@@ -219,14 +185,14 @@ TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithoutTheS
 TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 {
     makeEngine(timings(forever, forever, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForFrames(4));
 
     engine->stopPresence();
-    EXPECT_FALSE(engine->client.pipeOpen());
+    EXPECT_FALSE(PresenceProbe::client(*engine).pipeOpen());
     EXPECT_TRUE(discord.waitForOpenConnections(0));
     EXPECT_EQ(discord.frameCount(), 4u) << "no clear command without a connection";
 }
@@ -234,7 +200,7 @@ TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
 {
     makeEngine(timings(forever, forever, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
@@ -246,7 +212,7 @@ TEST_F(WorkerTest, CommandsRefusedEveryTimeDoNotFloodDiscord)
 {
     constexpr DWORD retryMs = 200;
     makeEngine(timings(retryMs, forever, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
 
@@ -273,13 +239,12 @@ protected:
     void connect(StandInDiscord& discord)
     {
         makeEngine(timings(50, forever, 20));
-        setShared(editingActivity());
+        countIdleChecks();
+        compose(editingActivity());
         engine->startWorkers();
         ASSERT_TRUE(discord.waitForFrames(2));
         publishedActivity = activityOf(discord.frames()[1]);
     }
-
-    void setLastActivity(std::int64_t time) { engine->client.lastActivityTime.store(time); }
 
     nlohmann::json publishedActivity;
 };
@@ -300,7 +265,7 @@ TEST_F(IdleWorkerTest, ShowsTheIdlePresenceAfterIdleTimeAndTheNormalOneOnReturn)
     setLastActivity(currentUnixTime());
     ASSERT_TRUE(discord.waitForFrames(4));
     EXPECT_EQ(activityOf(discord.frames()[3]), publishedActivity);
-    EXPECT_EQ(engine->client.currentActivity.details, "Editing: notes.txt");
+    EXPECT_EQ(PresenceProbe::composition(*engine)->details, "Editing: notes.txt");
 }
 
 TEST_F(IdleWorkerTest, HideIdleStatusNeitherShowsNorWithdrawsTheIdlePresence)
@@ -333,13 +298,110 @@ TEST_F(IdleWorkerTest, IdleTimeOfZeroOrLessGoesIdleRightAfterActivity)
 {
     for (const std::int32_t idleTime : {0, -5}) {
         SCOPED_TRACE(idleTime);
-        configure([&](PluginConfig& config) { config.idleTime = idleTime; });
+        // Hidden until the publication, so the first check cannot come before it.
+        configure([&](PluginConfig& config) {
+            config.idleTime = idleTime;
+            config.hideIdleStatus = true;
+        });
         StandInDiscord discord;
         connect(discord);
+        EXPECT_EQ(publishedActivity.at("details"), "Editing: notes.txt");
+        configure([&](PluginConfig& config) { config.idleTime = idleTime; });
         setLastActivity(currentUnixTime());
         ASSERT_TRUE(discord.waitForFrames(3));
         EXPECT_EQ(activityOf(discord.frames()[2]).at("details"), "Idling");
         engine->stopPresence();
+    }
+}
+
+// The idle worker posts what its rule says at every check, and the mailbox keeps it: a
+// publication or a reconnection drops nothing, and the idle presence is never lost.
+TEST_F(IdleWorkerTest, AnIdleStatePostedBeforeTheConnectionIsShownAfterIt)
+{
+    configure([](PluginConfig& config) { config.idleTime = 60; });
+    makeEngine(timings(50, forever, 20));
+    countIdleChecks();
+    compose(editingActivity());
+    setLastActivity(currentUnixTime() - 61);
+    StandInDiscord discord(0, false);
+    engine->startWorkers();
+    ASSERT_TRUE(waitForIdleChecks(2));
+
+    discord.start();
+    ASSERT_TRUE(discord.waitForFrames(3));
+    const auto frames = discord.frames();
+    EXPECT_EQ(activityOf(frames[1]).at("details"), "Idling");
+    // The connection counts as activity, so the next check brings the composition back.
+    EXPECT_EQ(activityOf(frames[2]).at("details"), "Editing: notes.txt");
+}
+
+TEST_F(IdleWorkerTest, WithAnIdleTimeOfZeroTheIdlePresenceComesBackAfterAReconnection)
+{
+    configure([](PluginConfig& config) { config.idleTime = 0; });
+    // A keep-alive notices the restart.
+    makeEngine(timings(50, 50, 20));
+    compose(editingActivity());
+    StandInDiscord discord;
+    engine->startWorkers();
+    const auto idleOn = [&](int connection) {
+        return waitUntil([&] {
+            const auto frames = discord.frames();
+            return std::any_of(frames.begin(), frames.end(), [&](const testing::ReceivedFrame& frame) {
+                return frame.connection == connection && frame.opcode == Frame &&
+                       activityOf(frame).value("details", "") == "Idling";
+            });
+        });
+    };
+    ASSERT_TRUE(idleOn(1));
+
+    discord.stop();
+    discord.start();
+    EXPECT_TRUE(idleOn(2));
+}
+
+// The gap lasts for ever: an empty first frame would hold the composition back for good.
+TEST_F(WorkerTest, TheFirstFrameOfASessionIsTheFirstComposition)
+{
+    makeEngine(timings(forever, forever, forever, forever));
+    StandInDiscord discord;
+    engine->startWorkers();
+    ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
+
+    compose(editingActivity());
+    ASSERT_TRUE(discord.waitForFrames(2));
+    const auto frames = discord.frames();
+    EXPECT_EQ(frames[0].opcode, Handshake);
+    EXPECT_EQ(activityOf(frames[1]).at("details"), "Editing: notes.txt");
+    EXPECT_EQ(activityOf(frames[1]).at("timestamps").at("start"), presenceStart());
+}
+
+// The pipe's own time-outs last for ever too: only a stop that cuts the exchange short returns.
+TEST_F(WorkerTest, AStopReturnsWhileDiscordHoldsItsReplyAndClosesThePipe)
+{
+    struct Hang {
+        const char* name;
+        std::size_t answersFirst;
+    };
+    for (const Hang hang : {Hang{"no READY", 0}, Hang{"READY and then silence", 1}}) {
+        SCOPED_TRACE(hang.name);
+        EngineTimings slowPipe = timings(forever, forever, forever);
+        slowPipe.pipe = PipeTimeouts{forever, forever};
+        makeEngine(slowPipe);
+        compose(editingActivity());
+        StandInDiscord discord;
+        discord.holdReplies(hang.answersFirst);
+        ::testing::internal::CaptureStdout();
+        engine->startWorkers();
+        ASSERT_TRUE(discord.waitForHeldReplies(1));
+
+        engine->stopPresence();
+        std::fflush(stdout);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(discord.heldReplyCount(), 1u);
+        EXPECT_FALSE(PresenceProbe::client(*engine).pipeOpen());
+        // The stand-in notices the closed pipe once it tries to answer.
+        discord.releaseReplies();
+        EXPECT_TRUE(discord.waitForOpenConnections(0));
     }
 }
 
@@ -348,18 +410,18 @@ TEST_F(WorkerTest, DisabledPresenceStartsNoThreadAndEnablingStartsBothOnce)
     configure([](PluginConfig& config) { config.enable = false; });
     makeEngine(timings(forever, forever, forever));
     engine->startWorkers();
-    EXPECT_FALSE(engine->refreshWorker);
-    EXPECT_FALSE(engine->idleWorker);
+    EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
+    EXPECT_FALSE(PresenceProbe::idleWorker(*engine));
 
     configure();
     engine->startWorkers();
-    ASSERT_TRUE(engine->refreshWorker);
-    ASSERT_TRUE(engine->idleWorker);
-    const WorkerThread* refresh = engine->refreshWorker.get();
-    const WorkerThread* idle = engine->idleWorker.get();
+    const WorkerThread* refresh = PresenceProbe::refreshWorker(*engine);
+    const WorkerThread* idle = PresenceProbe::idleWorker(*engine);
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(idle);
     engine->startWorkers();
-    EXPECT_EQ(engine->refreshWorker.get(), refresh);
-    EXPECT_EQ(engine->idleWorker.get(), idle);
+    EXPECT_EQ(PresenceProbe::refreshWorker(*engine), refresh);
+    EXPECT_EQ(PresenceProbe::idleWorker(*engine), idle);
 }
 
 // Every interval lasts for ever, so these tests end only if a stop cuts the waits short; the
@@ -367,14 +429,17 @@ TEST_F(WorkerTest, DisabledPresenceStartsNoThreadAndEnablingStartsBothOnce)
 TEST_F(WorkerTest, StopEndsBothWaitingWorkersAndClearsTheActivityAtOnce)
 {
     makeEngine(timings(forever, forever, forever, forever));
-    setShared(editingActivity());
+    const auto exchanges = PresenceProbe::countFrameExchanges(*engine);
+    compose(editingActivity());
     StandInDiscord discord;
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(2));
+    // The publication's reply read: a stop cuts a pending exchange short, and then the
+    // closed pipe, not a clear command, ends the presence.
+    ASSERT_TRUE(waitUntil([&] { return exchanges->load() >= 1; }));
 
     engine->stopPresence();
-    EXPECT_FALSE(engine->refreshWorker);
-    EXPECT_FALSE(engine->idleWorker);
+    EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
+    EXPECT_FALSE(PresenceProbe::idleWorker(*engine));
     ASSERT_EQ(discord.frameCount(), 3u);
     EXPECT_TRUE(activityOf(discord.frames()[2]).is_null());
     EXPECT_TRUE(discord.waitForOpenConnections(0));
@@ -390,7 +455,7 @@ TEST_F(WorkerTest, StopEndsAWorkerPausingBetweenAttempts)
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_LE(countOf(output, "Could not connect to Discord"), 1u);
-    EXPECT_FALSE(engine->refreshWorker);
+    EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
 }
 
 TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
@@ -398,10 +463,10 @@ TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
     StandInDiscord discord;
     discord.script(Reply::delayed(1000));
     makeEngine(timings(forever, forever, forever));
-    setShared(editingActivity());
+    compose(editingActivity());
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForHandshakes(1));
-    // The handshake's reply is still on its way: the stop waits for the attempt to end.
+    // The handshake's reply is still on its way: the stop cuts the attempt short.
     engine->stopPresence();
     for (const auto& frame : discord.frames()) {
         if (frame.opcode == Frame) {
@@ -413,16 +478,13 @@ TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
 TEST_F(WorkerTest, StoppingTwiceOrAnEmptyWorkerIsHarmless)
 {
     makeEngine(timings(forever, forever, forever));
-    std::unique_ptr<WorkerThread> empty;
-    PresenceEngine::stopWorker(empty);
-    EXPECT_FALSE(empty);
+    engine->stopPresence();
 
     engine->startWorkers();
     engine->stopPresence();
     engine->stopPresence();
-    PresenceEngine::stopWorker(engine->refreshWorker);
-    EXPECT_FALSE(engine->refreshWorker);
-    EXPECT_FALSE(engine->idleWorker);
+    EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
+    EXPECT_FALSE(PresenceProbe::idleWorker(*engine));
 }
 
 int threadsToStart = 0;
@@ -456,8 +518,8 @@ TEST_F(WorkerTest, StartIsAllOrNothing)
         }
         std::fflush(stdout);
         ::testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(engine->refreshWorker);
-        EXPECT_FALSE(engine->idleWorker);
+        EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
+        EXPECT_FALSE(PresenceProbe::idleWorker(*engine));
         ASSERT_EQ(startedThreads.size(), static_cast<std::size_t>(threads));
         for (const auto& thread : startedThreads)
             EXPECT_EQ(WaitForSingleObject(thread.get(), 0), WAIT_OBJECT_0) << "a started worker still runs";

@@ -5,7 +5,8 @@
 #include "config/plugin_config.h"
 #include "host/host.h"
 #include "plugin/plugin_shell.h"
-#include "presence/pending_error.h"
+#include "presence/presence_engine.h"
+#include "presence_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ TEST(PluginShell, ShowsTheLastPostedWorkerErrorOnceAtTheNextNotification)
     StandInHost host;
     MessageBoxWatcher boxes;
 
-    postError("first failure");
-    postError("second failure");
+    PresenceProbe::postError(presenceEngine, "first failure");
+    PresenceProbe::postError(presenceEngine, "second failure");
     notifyShell(0xFFFFFF00u); // a code the plug-in ignores still shows the waiting error
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].caption, "Quillcast Error");
@@ -41,7 +42,7 @@ TEST(PluginShell, ShowsTheLastPostedWorkerErrorOnceAtTheNextNotification)
     EXPECT_EQ(host.totalMessageCount(), 0) << "an ignored code asks the host nothing";
 
     notifyShell(0xFFFFFF00u);
-    postError("");
+    PresenceProbe::postError(presenceEngine, "");
     notifyShell(0xFFFFFF00u);
     EXPECT_EQ(boxes.shown().size(), 1u) << "the slot is empty after showing, and an empty text raises no box";
 }

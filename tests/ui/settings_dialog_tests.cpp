@@ -1,5 +1,6 @@
 // The settings dialog, opened from its template and driven through its controls under Wine.
 #include "dialog_harness.h"
+#include "presence_probe.h"
 #include "stand_in_discord.h"
 
 #include "build_config.h"
@@ -96,12 +97,14 @@ PluginConfig customConfig()
 
 bool workersRunning()
 {
-    return presenceEngine.refreshWorker != nullptr && presenceEngine.idleWorker != nullptr;
+    return PresenceProbe::refreshWorker(presenceEngine) != nullptr &&
+           PresenceProbe::idleWorker(presenceEngine) != nullptr;
 }
 
 bool workersStopped()
 {
-    return presenceEngine.refreshWorker == nullptr && presenceEngine.idleWorker == nullptr;
+    return PresenceProbe::refreshWorker(presenceEngine) == nullptr &&
+           PresenceProbe::idleWorker(presenceEngine) == nullptr;
 }
 
 std::string readFile(const std::filesystem::path& path)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "presence/presence_engine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// The tests' one door into the engine's private state, for what its operations do not show.
+//
+//     PresenceProbe::post(engine, activity);   // as updatePresence posts a composition
+//     EXPECT_GT(PresenceProbe::presenceStart(engine), 0);
+namespace quillcast {
+
+struct PresenceProbe {
+    static std::int64_t presenceStart(const PresenceEngine& engine) { return engine.presenceStart_.load(); }
+    static void setPresenceStart(PresenceEngine& engine, std::int64_t time)
+    {
+        engine.presenceStart_.store(time);
+    }
+
+    static std::int64_t lastActivityTime(const PresenceEngine& engine)
+    {
+        return engine.lastActivityTime_.load();
+    }
+    static void setLastActivityTime(PresenceEngine& engine, std::int64_t time)
+    {
+        engine.lastActivityTime_.store(time);
+    }
+
+    static void post(PresenceEngine& engine, const PresenceActivity& composition)
+    {
+        engine.mailbox_.postComposition(composition);
+    }
+    // The newest composition posted, none before the first.
+    static std::optional<PresenceActivity> composition(PresenceEngine& engine)
+    {
+        return engine.mailbox_.take().composition;
+    }
+
+    static const DiscordIpcClient& client(const PresenceEngine& engine) { return engine.client_; }
+    static const WorkerThread* refreshWorker(const PresenceEngine& engine)
+    {
+        return engine.refreshWorker_.get();
+    }
+    static const WorkerThread* idleWorker(const PresenceEngine& engine) { return engine.idleWorker_.get(); }
+
+    static void postError(PresenceEngine& engine, std::string_view text) { engine.pendingError_.post(text); }
+
+    // Count from now on; call before startWorkers.
+    static std::shared_ptr<std::atomic<std::uint64_t>> countIdleChecks(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.idleCheckDone);
+    }
+    static std::shared_ptr<std::atomic<std::uint64_t>> countFrameExchanges(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.frameExchanged);
+    }
+    static std::shared_ptr<std::atomic<std::uint64_t>> countRefreshWakeUps(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.refreshWoke);
+    }
+
+private:
+    static std::shared_ptr<std::atomic<std::uint64_t>> counter(std::function<void()>& observer)
+    {
+        auto count = std::make_shared<std::atomic<std::uint64_t>>(0);
+        observer = [count] { ++*count; };
+        return count;
+    }
+};
+
+} // namespace quillcast
