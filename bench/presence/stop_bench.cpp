@@ -61,18 +61,6 @@ void timeStops(const char* what, std::size_t answersBeforeHold, int stops)
     printFigures(what, samples);
 }
 
-bool hasComposition(const StandInDiscord& discord)
-{
-    for (const auto& frame : discord.frames()) {
-        if (frame.opcode != 1)
-            continue;
-        const auto activity = nlohmann::json::parse(frame.payload).at("args").at("activity");
-        if (activity.is_object() && activity.contains("details"))
-            return true;
-    }
-    return false;
-}
-
 void timeFirstComposition(int samples)
 {
     std::vector<double> delays;
@@ -81,15 +69,18 @@ void timeFirstComposition(int samples)
         PresenceEngine engine;
         engine.startWorkers();
         // Connected: the READY reply has been read before the editor composes.
-        if (!discord.waitForHandshakes(1)) {
+        if (!quillcast::testing::waitUntil([&] { return engine.connectionStatus().connected; })) {
             engine.stopPresence();
             continue;
         }
-        Sleep(300);
+        const std::size_t frames = discord.frameCount();
         const LARGE_INTEGER start = now();
         engine.updatePresence();
-        if (quillcast::testing::waitUntil([&] { return hasComposition(discord); }))
-            delays.push_back(millisecondsSince(start));
+        const bool arrived = discord.waitForFrames(frames + 1);
+        const double delay = millisecondsSince(start);
+        const auto activity = nlohmann::json::parse(discord.frames().back().payload).at("args").at("activity");
+        if (arrived && activity.is_object() && activity.contains("details"))
+            delays.push_back(delay);
         engine.stopPresence();
     }
     printFigures("first composition to its frame, connected first", delays);
