@@ -1,6 +1,7 @@
 #include "ui/settings_dialog.h"
 
 #include "build_config.h"
+#include "editor/format_variables.h"
 #include "host/host.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
@@ -52,11 +53,6 @@ constexpr std::array<Tip, 15> tips{{
     {IDC_HIDE_IF_PRIVATE, IDS_TIP_HIDE_IF_PRIVATE},
     {IDC_HIDE_IDLE_STATUS, IDS_TIP_HIDE_IDLE_STATUS},
 }};
-
-constexpr std::array<const wchar_t*, 11> variableNames{
-    L"%(file)", L"%(line)", L"%(column)", L"%(size)",     L"%(line_count)", L"%(extension)",
-    L"%(lang)", L"%(Lang)", L"%(LANG)",   L"%(position)", L"%(workspace)",
-};
 
 struct Switch {
     int controlId;
@@ -260,8 +256,9 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
         CheckDlgButton(dialog, item.controlId, config.*item.field ? BST_CHECKED : BST_UNCHECKED);
 
     if (withTooltips) {
-        for (const wchar_t* name : variableNames)
-            SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        for (const FormatVariableName& variable : formatVariableTable)
+            SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(toWide(variable.name).c_str()));
     }
     SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_SETCURSEL, 0, 0);
 
