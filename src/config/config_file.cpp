@@ -17,8 +17,6 @@
 namespace quillcast {
 namespace {
 
-constexpr wchar_t configFileName[] = L"Quillcast.yaml";
-
 // The box is narrow, so the system's text comes in the ANSI code page.
 std::string systemErrorText(DWORD error)
 {

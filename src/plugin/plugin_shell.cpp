@@ -157,7 +157,7 @@ void editConfigurationFile()
     const std::wstring directory = getConfigDirectory();
     if (directory.empty())
         return;
-    const std::wstring path = directory + L"\\Quillcast.yaml";
+    const std::wstring path = directory + L"\\" + configFileName;
     if (!PathFileExistsW(path.c_str()) && !saveConfig())
         return;
     NppSendMessage(hostBinding.npp.nppHandle, msg::doOpen, 0, reinterpret_cast<LPARAM>(path.c_str()));

@@ -1,6 +1,5 @@
 #include "ui/settings_dialog.h"
 
-#include "build_config.h"
 #include "editor/format_variables.h"
 #include "host/host.h"
 #include "ui/apply_settings.h"
@@ -16,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <exception>
 #include <memory>
@@ -25,9 +23,6 @@
 namespace quillcast {
 namespace {
 
-// The smallest ID of 17 digits; the loader refuses anything below it as well.
-constexpr std::int64_t smallestClientId = 10000000000000000;
-constexpr int clientIdMaximumLength = 19;
 constexpr int resourceStringCapacity = 512;
 constexpr LPARAM tooltipWidth = 340;
 
@@ -71,21 +66,14 @@ constexpr std::array<Switch, 7> switches{{
 
 struct FormatBox {
     int controlId;
-    char (PluginConfig::*field)[configTextSize];
-    const char* emptyMessage;
-    const char* tooLongMessage;
-    const char* defaultText;
+    const TextSetting& entry;
+    const char* boxName; // as the warnings name the box
 };
 
 constexpr std::array<FormatBox, 3> formatBoxes{{
-    {IDC_DETAILS_FORMAT, &PluginConfig::detailsFormat, "The text box for details cannot be empty",
-     "The text box for details is too long: at most 127 bytes (accented letters take two)",
-     "Editing: %(file)"},
-    {IDC_STATE_FORMAT, &PluginConfig::stateFormat, "The text box for state cannot be empty",
-     "The text box for state is too long: at most 127 bytes (accented letters take two)", "Size: %(size)"},
-    {IDC_LARGE_TEXT_FORMAT, &PluginConfig::largeTextFormat, "The text box for large text cannot be empty",
-     "The text box for large text is too long: at most 127 bytes (accented letters take two)",
-     "Editing a %(LANG) file"},
+    {IDC_DETAILS_FORMAT, setting::detailsFormat, "details"},
+    {IDC_STATE_FORMAT, setting::stateFormat, "state"},
+    {IDC_LARGE_TEXT_FORMAT, setting::largeTextFormat, "large text"},
 }};
 
 std::wstring loadResourceString(UINT id)
@@ -100,16 +88,6 @@ void showWarning(HWND dialog, const std::wstring& text)
     MessageBoxW(dialog, text.c_str(), L"", MB_ICONWARNING);
 }
 
-std::string_view fieldText(const char (&field)[configTextSize])
-{
-    return {field, strnlen(field, configTextSize)};
-}
-
-void copyIntoField(char (&field)[configTextSize], std::string_view text)
-{
-    std::memcpy(field, text.data(), text.size());
-}
-
 PluginConfig copyCurrentConfig()
 {
     CriticalSectionGuard guard(configLock);
@@ -121,7 +99,7 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
 {
     const int length = GetWindowTextLengthW(GetDlgItem(dialog, IDC_CLIENT_ID));
     if (length == 0) {
-        clientId = build::defaultClientId;
+        clientId = setting::clientId.defaultValue;
         return true;
     }
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -129,7 +107,7 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
     // ES_NUMBER filters typing, not pasting, and wcstoll would stop quietly at a letter.
     const bool onlyDigits =
         std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-    if (text.size() < 17 || !onlyDigits) {
+    if (text.size() < clientIdShortestLength || !onlyDigits) {
         showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
@@ -139,7 +117,7 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
         showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
         return false;
     }
-    if (value < smallestClientId) {
+    if (value < setting::clientId.lowest) {
         showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
@@ -248,9 +226,9 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
         return false;
 
     const std::wstring clientId =
-        config.clientId == build::defaultClientId ? std::wstring() : std::to_wstring(config.clientId);
+        config.clientId == setting::clientId.defaultValue ? std::wstring() : std::to_wstring(config.clientId);
     SetDlgItemTextW(dialog, IDC_CLIENT_ID, clientId.c_str());
-    SendDlgItemMessageW(dialog, IDC_CLIENT_ID, EM_LIMITTEXT, clientIdMaximumLength, 0);
+    SendDlgItemMessageW(dialog, IDC_CLIENT_ID, EM_LIMITTEXT, clientIdLongestLength, 0);
 
     for (const Switch& item : switches)
         CheckDlgButton(dialog, item.controlId, config.*item.field ? BST_CHECKED : BST_UNCHECKED);
@@ -263,7 +241,7 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
     SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_SETCURSEL, 0, 0);
 
     for (const FormatBox& box : formatBoxes)
-        SetDlgItemTextW(dialog, box.controlId, toWide(fieldText(config.*box.field)).c_str());
+        SetDlgItemTextW(dialog, box.controlId, toWide(configText(config.*box.entry.field)).c_str());
 
     SetFocus(GetDlgItem(dialog, IDCANCEL));
     return true;
@@ -299,7 +277,7 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     HWND box = GetDlgItem(dialog, controlId);
     const int length = GetWindowTextLengthW(box);
     if (length == 0) {
-        copyIntoField(target, defaultText);
+        copyConfigText(target, defaultText);
         return true;
     }
 
@@ -321,11 +299,11 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     const std::size_t last = text.find_last_not_of(whiteSpace);
 
     const std::string utf8 = toUtf8(std::wstring_view(text).substr(first, last - first + 1));
-    if (utf8.size() >= configTextSize) {
+    if (utf8.size() > configTextMaximumBytes) {
         showWarning(dialog, toWide(tooLongMessage));
         return false;
     }
-    copyIntoField(target, utf8);
+    copyConfigText(target, utf8);
     return true;
 }
 
@@ -335,19 +313,20 @@ bool acceptSettings(HWND dialog)
     if (!readClientId(dialog, clientId))
         return false;
 
-    PluginConfig next{};
+    // The keys without a control keep the values in force.
+    PluginConfig next = copyCurrentConfig();
     next.clientId = clientId;
     for (const Switch& item : switches)
         next.*item.field = IsDlgButtonChecked(dialog, item.controlId) == BST_CHECKED;
 
-    const PluginConfig current = copyCurrentConfig();
-    next.refreshTime = current.refreshTime;
-    next.idleTime = current.idleTime;
-    next.elapsedTime = current.elapsedTime;
-
     for (const FormatBox& box : formatBoxes) {
-        if (!readFormatBox(dialog, box.controlId, next.*box.field, box.emptyMessage, box.tooLongMessage,
-                           box.defaultText))
+        const std::string name = box.boxName;
+        const std::string emptyMessage = "The text box for " + name + " cannot be empty";
+        const std::string tooLongMessage = "The text box for " + name + " is too long: at most " +
+                                           std::to_string(configTextMaximumBytes) +
+                                           " bytes (accented letters take two)";
+        if (!readFormatBox(dialog, box.controlId, next.*box.entry.field, emptyMessage, tooLongMessage,
+                           box.entry.defaultValue))
             return false;
     }
 

@@ -20,9 +20,9 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
 // One tooltip window with a tool for each of the fifteen controls that have a tip.
 bool createTooltips(HWND dialog);
 
-// Validates one format box and writes its UTF-8 text into target, which the caller has
-// zero-filled. An empty box gives defaultText; on a refused text a warning naming the
-// problem is shown and false returned.
+// Validates one format box and writes its UTF-8 text into target, zero-filling the rest. An
+// empty box gives defaultText; on a refused text a warning naming the problem is shown and
+// false returned.
 bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], std::string_view emptyMessage,
                    std::string_view tooLongMessage, std::string_view defaultText);
 
