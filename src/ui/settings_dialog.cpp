@@ -2,6 +2,7 @@
 
 #include "editor/format_variables.h"
 #include "host/host.h"
+#include "host/message_box.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "util/unicode.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cwchar>
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace quillcast {
@@ -83,11 +83,6 @@ std::wstring loadResourceString(UINT id)
     return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-void showWarning(HWND dialog, const std::wstring& text)
-{
-    MessageBoxW(dialog, text.c_str(), L"", MB_ICONWARNING);
-}
-
 PluginConfig copyCurrentConfig()
 {
     CriticalSectionGuard guard(configLock);
@@ -108,17 +103,18 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
     const bool onlyDigits =
         std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     if (text.size() < clientIdShortestLength || !onlyDigits) {
-        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+        showMessageBox(MessageBoxKind::error, loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
     errno = 0;
     const long long value = std::wcstoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE) {
-        showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
+        showMessageBox(MessageBoxKind::error, "The application ID is a very large number. Enter a valid ID",
+                       dialog);
         return false;
     }
     if (value < setting::clientId.lowest) {
-        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+        showMessageBox(MessageBoxKind::error, loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
     clientId = value;
@@ -127,8 +123,8 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
 
 void resetControls(HWND dialog)
 {
-    if (MessageBoxW(dialog, L"Are you sure to reset the configuration to its original state?", L"",
-                    MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+    if (showMessageBox(MessageBoxKind::confirm,
+                       "Are you sure to reset the configuration to its original state?", dialog) != IDOK)
         return;
     PluginConfig defaults{};
     setDefaultConfig(defaults);
@@ -164,19 +160,12 @@ bool openLink(HWND dialog, const NMHDR& header)
     return true;
 }
 
-// Without allocating, since it reports failures that may be a lack of memory.
-void showFailure(HWND dialog, const char* what) noexcept
-{
-    std::array<wchar_t, 1024> text{};
-    MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), static_cast<int>(text.size() - 1));
-    MessageBoxW(dialog, text.data(), L"Quillcast", MB_ICONERROR);
-}
-
 // A half-filled dialog must not be accepted; a failed command leaves the dialog open, and
 // whatever Accept had stored by then stays stored.
 INT_PTR reportFailure(HWND dialog, UINT message, const char* what) noexcept
 {
-    showFailure(dialog, what);
+    // The failure may be a lack of memory.
+    showMessageBoxWithoutAllocating(MessageBoxKind::error, what, dialog);
     if (message == WM_INITDIALOG) {
         // The failure has been shown; the system-error box the caller shows for a result of 0
         // must find no stale code to add a second, unrelated box.
@@ -285,7 +274,7 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), length + 1)));
     for (wchar_t c : text) {
         if (c > 0xFF) {
-            showWarning(dialog, loadResourceString(IDS_FORMAT_CHARACTERS));
+            showMessageBox(MessageBoxKind::warning, loadResourceString(IDS_FORMAT_CHARACTERS), dialog);
             return false;
         }
     }
@@ -293,14 +282,14 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     constexpr const wchar_t* whiteSpace = L" \t\n\v\f\r";
     const std::size_t first = text.find_first_not_of(whiteSpace);
     if (first == std::wstring::npos) {
-        showWarning(dialog, toWide(emptyMessage));
+        showMessageBox(MessageBoxKind::warning, emptyMessage, dialog);
         return false;
     }
     const std::size_t last = text.find_last_not_of(whiteSpace);
 
     const std::string utf8 = toUtf8(std::wstring_view(text).substr(first, last - first + 1));
     if (utf8.size() > configTextMaximumBytes) {
-        showWarning(dialog, toWide(tooLongMessage));
+        showMessageBox(MessageBoxKind::warning, tooLongMessage, dialog);
         return false;
     }
     copyConfigText(target, utf8);
@@ -331,26 +320,6 @@ bool acceptSettings(HWND dialog)
     }
 
     return applySettings(next, dialog, SettingsFile::write);
-}
-
-void showErrorBox(std::wstring_view text, HWND owner)
-{
-    const std::wstring terminated(text);
-    MessageBoxW(owner ? owner : hostBinding.npp.nppHandle, terminated.c_str(), L"Quillcast", MB_ICONERROR);
-}
-
-void showLastErrorBox()
-{
-    const DWORD code = GetLastError();
-    if (code == 0)
-        return;
-    wchar_t* systemText = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-                                        code, 0, reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
-    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(systemText, &LocalFree);
-    if (length == 0 || !systemText)
-        return;
-    showErrorBox(std::wstring(L"An error has occurred in the plugin. Reason:\n\n") + systemText, nullptr);
 }
 
 } // namespace quillcast

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-// The settings dialog (template 107) and the error boxes the plug-in shows.
+// The settings dialog (template 107).
 namespace quillcast {
 
 // The procedure for DialogBoxParamW; ends the dialog with 1 after Accept or Cancel, 0 when
@@ -28,11 +28,5 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
 
 // The Accept handler: true when the dialog may close.
 bool acceptSettings(HWND dialog);
-
-// An error box captioned "Quillcast"; without an owner the editor's main window owns it.
-void showErrorBox(std::wstring_view text, HWND owner);
-
-// Shows the system's text for the calling thread's last error code, if there is one.
-void showLastErrorBox();
 
 } // namespace quillcast
