@@ -3,6 +3,8 @@
 #include "config/plugin_config.h"
 
 #include "host/host.h"
+#include "host/message_box.h"
+#include "util/unicode.h"
 #include "util/win32_handle.h"
 
 #include <shlwapi.h>
@@ -17,25 +19,17 @@
 namespace quillcast {
 namespace {
 
-constexpr wchar_t configFileName[] = L"Quillcast.yaml";
-
-// The box is narrow, so the system's text comes in the ANSI code page.
 std::string systemErrorText(DWORD error)
 {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        error, 0, text, sizeof(text), nullptr);
-    std::string reason(text, length);
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, 512, nullptr);
+    std::string reason = toUtf8(std::wstring_view(text, length));
     while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
         reason.pop_back();
     if (reason.empty())
         reason = "Error " + std::to_string(error) + ".";
     return reason;
-}
-
-void showSaveError(const std::string& text)
-{
-    MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast", MB_ICONERROR | MB_OK);
 }
 
 bool isDirectory(const std::wstring& path)
@@ -166,7 +160,8 @@ bool saveConfig()
     try {
         path = getConfigFilePath();
     } catch (const std::exception& error) {
-        showSaveError(std::string("Error getting the configuration file path. ") + error.what());
+        showMessageBox(MessageBoxKind::error,
+                       std::string("Error getting the configuration file path. ") + error.what());
         return false;
     }
 
@@ -179,7 +174,7 @@ bool saveConfig()
     } catch (const std::exception& error) {
         reason = error.what();
     }
-    showSaveError("Error writing to the configuration file. " + reason);
+    showMessageBox(MessageBoxKind::error, "Error writing to the configuration file. " + reason);
     return false;
 }
 

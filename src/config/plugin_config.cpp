@@ -1,28 +1,79 @@
 #include "config/plugin_config.h"
 
-#include "build_config.h"
+#include "util/unicode.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace quillcast {
 
 namespace {
 
-constexpr std::int64_t lowestClientId = 10000000000000000;
-constexpr std::uint32_t defaultRefreshTime = 1000;
-constexpr std::uint32_t lowestRefreshTime = 15000;
+// With no padding in the record, the sizes add up to the record's only when the model
+// lists every field.
+static_assert(
+    std::apply([](const auto*... entries) { return (sizeof(PluginConfig{}.*(entries->field)) + ...); },
+               settingKeys) == sizeof(PluginConfig));
+
+template <typename Visit> void forEachSetting(Visit visit)
+{
+    std::apply([&visit](const auto*... entries) { (visit(*entries), ...); }, settingKeys);
+}
 
 bool isContinuationByte(char byte) noexcept
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-void readText(const YAML::Node& node, char (&field)[configTextSize], const char (&fallback)[configTextSize])
+void setDefault(PluginConfig& config, const FlagSetting& entry)
 {
-    copyConfigText(field, node.as<std::string>(std::string(configText(fallback))));
+    config.*entry.field = entry.defaultValue;
+}
+
+template <typename Number> void setDefault(PluginConfig& config, const NumberSetting<Number>& entry)
+{
+    config.*entry.field = entry.defaultValue;
+}
+
+void setDefault(PluginConfig& config, const TextSetting& entry)
+{
+    copyConfigText(config.*entry.field, entry.defaultValue);
+}
+
+void read(const YAML::Node& root, PluginConfig& config, const FlagSetting& entry)
+{
+    config.*entry.field = root[entry.key].as<bool>(entry.defaultValue);
+}
+
+template <typename Number>
+void read(const YAML::Node& root, PluginConfig& config, const NumberSetting<Number>& entry)
+{
+    const Number value = root[entry.key].template as<Number>(entry.defaultValue);
+    config.*entry.field = value < entry.lowest ? entry.defaultValue : value;
+}
+
+void read(const YAML::Node& root, PluginConfig& config, const TextSetting& entry)
+{
+    copyConfigText(config.*entry.field, root[entry.key].as<std::string>(std::string(entry.defaultValue)));
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const FlagSetting& entry)
+{
+    root[entry.key] = config.*entry.field;
+}
+
+template <typename Number>
+void write(YAML::Node& root, const PluginConfig& config, const NumberSetting<Number>& entry)
+{
+    root[entry.key] = config.*entry.field;
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const TextSetting& entry)
+{
+    root[entry.key] = std::string(configText(config.*entry.field));
 }
 
 } // namespace
@@ -31,8 +82,8 @@ void copyConfigText(char (&field)[configTextSize], std::string_view text) noexce
 {
     text = text.substr(0, text.find('\0'));
     std::size_t length = text.size();
-    if (length > configTextSize - 1) {
-        length = configTextSize - 1;
+    if (length > configTextMaximumBytes) {
+        length = configTextMaximumBytes;
         // Drop a character the cut would split, so the field stays valid UTF-8.
         while (length > 0 && isContinuationByte(text[length]))
             --length;
@@ -49,20 +100,7 @@ std::string_view configText(const char (&field)[configTextSize]) noexcept
 void setDefaultConfig(PluginConfig& config)
 {
     config = PluginConfig{};
-    config.clientId = build::defaultClientId;
-    config.refreshTime = defaultRefreshTime;
-    copyConfigText(config.detailsFormat, "Editing: %(file)");
-    copyConfigText(config.stateFormat, "Size: %(size)");
-    copyConfigText(config.largeTextFormat, "Editing a %(LANG) file");
-    config.enable = true;
-    config.hideState = false;
-    config.langImage = true;
-    config.elapsedTime = true;
-    config.hideDetails = false;
-    config.buttonRepository = false;
-    config.hideIfPrivate = false;
-    config.hideIdleStatus = false;
-    config.idleTime = 300;
+    forEachSetting([&config](const auto& entry) { setDefault(config, entry); });
 }
 
 PluginConfig readConfigDocument(std::istream& input)
@@ -70,50 +108,18 @@ PluginConfig readConfigDocument(std::istream& input)
     // A const root: looking a key up in a sequence must not turn it into a mapping.
     const YAML::Node root = YAML::Load(input);
     if (!root.IsDefined() || root.IsNull())
-        throw std::runtime_error("The configuration file format is invalid: Quillcast.yaml");
+        throw std::runtime_error("The configuration file format is invalid: " + toUtf8(configFileName));
 
-    PluginConfig defaults;
-    setDefaultConfig(defaults);
-    PluginConfig config = defaults;
-    config.hideDetails = root["hideDetails"].as<bool>(defaults.hideDetails);
-    config.elapsedTime = root["elapsedTime"].as<bool>(defaults.elapsedTime);
-    config.enable = root["enable"].as<bool>(defaults.enable);
-    config.langImage = root["langImage"].as<bool>(defaults.langImage);
-    config.hideState = root["hideState"].as<bool>(defaults.hideState);
-    config.clientId = root["clientId"].as<std::int64_t>(defaults.clientId);
-    readText(root["detailsFormat"], config.detailsFormat, defaults.detailsFormat);
-    readText(root["stateFormat"], config.stateFormat, defaults.stateFormat);
-    readText(root["largeTextFormat"], config.largeTextFormat, defaults.largeTextFormat);
-    config.refreshTime = root["refreshTime"].as<std::uint32_t>(defaults.refreshTime);
-    config.buttonRepository = root["buttonRepository"].as<bool>(defaults.buttonRepository);
-    config.hideIfPrivate = root["hideIfPrivate"].as<bool>(defaults.hideIfPrivate);
-    config.hideIdleStatus = root["hideIdleStatus"].as<bool>(defaults.hideIdleStatus);
-    config.idleTime = root["idleTime"].as<std::int32_t>(defaults.idleTime);
-
-    if (config.clientId < lowestClientId)
-        config.clientId = build::defaultClientId;
-    if (config.refreshTime < lowestRefreshTime)
-        config.refreshTime = defaultRefreshTime;
+    PluginConfig config;
+    setDefaultConfig(config);
+    forEachSetting([&root, &config](const auto& entry) { read(root, config, entry); });
     return config;
 }
 
 std::string writeConfigDocument(const PluginConfig& config)
 {
     YAML::Node root(YAML::NodeType::Map);
-    root["hideDetails"] = config.hideDetails;
-    root["elapsedTime"] = config.elapsedTime;
-    root["enable"] = config.enable;
-    root["langImage"] = config.langImage;
-    root["hideState"] = config.hideState;
-    root["clientId"] = config.clientId;
-    root["detailsFormat"] = std::string(configText(config.detailsFormat));
-    root["stateFormat"] = std::string(configText(config.stateFormat));
-    root["largeTextFormat"] = std::string(configText(config.largeTextFormat));
-    root["refreshTime"] = config.refreshTime;
-    root["buttonRepository"] = config.buttonRepository;
-    root["hideIfPrivate"] = config.hideIfPrivate;
-    root["hideIdleStatus"] = config.hideIdleStatus;
-    root["idleTime"] = config.idleTime;
+    forEachSetting([&root, &config](const auto& entry) { write(root, config, entry); });
 
     std::ostringstream emitted;
     emitted << root << '\n';

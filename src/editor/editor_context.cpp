@@ -12,19 +12,10 @@
 namespace quillcast {
 namespace {
 
-enum Slot : std::size_t {
-    fileSlot,
-    extensionSlot,
-    lineSlot,
-    columnSlot,
-    sizeSlot,
-    lineCountSlot,
-    langSlot,
-    capitalisedLangSlot,
-    upperLangSlot,
-    positionSlot,
-    workspaceSlot,
-};
+std::string& slotValue(EditorContext& context, FormatSlot slot)
+{
+    return context.variables[slotIndex(slot)].value;
+}
 
 char asciiLower(char c) noexcept
 {
@@ -75,8 +66,8 @@ std::string sizeText(std::int64_t size)
 
 EditorContext::EditorContext()
 {
-    for (std::size_t slot = 0; slot < formatVariableCount; ++slot)
-        variables[slot].name = formatVariableNames[slot];
+    for (const FormatVariableName& variable : formatVariableTable)
+        variables[slotIndex(variable.slot)].name = variable.name;
 }
 
 void refreshEditorContext(EditorContext& context)
@@ -95,30 +86,30 @@ void refreshEditorContext(EditorContext& context)
     context.extension = getHostPathText(msg::getExtPart);
     context.language = lookupLanguageImage(toAsciiLower(context.extension));
 
-    const std::int64_t previousLine = leadingNumber(context.variables[lineSlot].value);
-    const std::int64_t previousColumn = leadingNumber(context.variables[columnSlot].value);
+    const std::int64_t previousLine = leadingNumber(slotValue(context, FormatSlot::line));
+    const std::int64_t previousColumn = leadingNumber(slotValue(context, FormatSlot::column));
     const std::int64_t previousSize = context.documentSize;
 
-    context.variables[fileSlot].value = context.fileName;
-    context.variables[extensionSlot].value = context.extension;
+    slotValue(context, FormatSlot::file) = context.fileName;
+    slotValue(context, FormatSlot::extension) = context.extension;
     const std::int64_t line = countedFromOne(NppSendMessage(host, msg::getCurrentLine));
     const std::int64_t column = countedFromOne(NppSendMessage(host, msg::getCurrentColumn));
-    context.variables[lineSlot].value = std::to_string(line);
-    context.variables[columnSlot].value = std::to_string(column);
+    slotValue(context, FormatSlot::line) = std::to_string(line);
+    slotValue(context, FormatSlot::column) = std::to_string(column);
 
     context.documentSize = NppSendMessage(view, msg::sciGetLength);
-    context.variables[sizeSlot].value = sizeText(context.documentSize);
-    context.variables[lineCountSlot].value = std::to_string(NppSendMessage(view, msg::sciGetLineCount));
+    slotValue(context, FormatSlot::size) = sizeText(context.documentSize);
+    slotValue(context, FormatSlot::lineCount) = std::to_string(NppSendMessage(view, msg::sciGetLineCount));
 
     const std::string lowerName = toAsciiLower(context.language.name);
     std::string capitalisedName = lowerName;
     if (!capitalisedName.empty())
         capitalisedName.front() = asciiUpper(capitalisedName.front());
-    context.variables[langSlot].value = lowerName;
-    context.variables[capitalisedLangSlot].value = std::move(capitalisedName);
-    context.variables[upperLangSlot].value = toAsciiUpper(lowerName);
+    slotValue(context, FormatSlot::lang) = lowerName;
+    slotValue(context, FormatSlot::capitalisedLang) = std::move(capitalisedName);
+    slotValue(context, FormatSlot::upperLang) = toAsciiUpper(lowerName);
 
-    context.variables[positionSlot].value =
+    slotValue(context, FormatSlot::position) =
         std::to_string(countedFromOne(NppSendMessage(view, msg::sciGetCurrentPos)));
 
     const std::string directory = getHostPathText(msg::getCurrentDirectory);
@@ -126,10 +117,10 @@ void refreshEditorContext(EditorContext& context)
     std::string rootPath;
     std::string repositoryUrl;
     if (findWorkspaceRoot(pathFromUtf8(directory), name, rootPath, repositoryUrl)) {
-        context.variables[workspaceSlot].value = name;
+        slotValue(context, FormatSlot::workspace) = name;
         context.fileFilter.loadFromFile(rootPath + "\\.gitignore");
     } else {
-        context.variables[workspaceSlot].value = lastPathComponent(directory);
+        slotValue(context, FormatSlot::workspace) = lastPathComponent(directory);
         context.fileFilter.loadFromFile("");
     }
     context.repositoryUrl = repositoryUrl;

@@ -5,12 +5,32 @@
 
 namespace quillcast {
 
-const std::array<const char*, formatVariableCount> formatVariableNames = {
-    "%(file)", "%(extension)", "%(line)", "%(column)",   "%(size)",      "%(line_count)",
-    "%(lang)", "%(Lang)",      "%(LANG)", "%(position)", "%(workspace)",
-};
-
 namespace {
+
+constexpr bool eachSlotAtItsIndex()
+{
+    for (std::size_t i = 0; i < formatVariableCount; ++i) {
+        if (slotIndex(formatVariableTable[i].slot) != i)
+            return false;
+    }
+    return true;
+}
+
+// expandFormat takes the first name that starts the rest of the format, so the order of the
+// slots matters only if one name begins another.
+constexpr bool noNameBeginsAnother()
+{
+    for (const FormatVariableName& a : formatVariableTable) {
+        for (const FormatVariableName& b : formatVariableTable) {
+            if (a.slot != b.slot && b.name.starts_with(a.name))
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(eachSlotAtItsIndex());
+static_assert(noNameBeginsAnother());
 
 constexpr std::size_t maximumExpansionBytes = 126;
 

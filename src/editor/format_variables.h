@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillcast {
 
@@ -14,8 +15,45 @@ struct FormatVariable {
 inline constexpr std::size_t formatVariableCount = 11;
 using FormatVariables = std::array<FormatVariable, formatVariableCount>;
 
-// "%(file)", "%(extension)", ... in slot order.
-extern const std::array<const char*, formatVariableCount> formatVariableNames;
+// Where each variable's value lives in FormatVariables.
+enum class FormatSlot : std::size_t {
+    file,
+    line,
+    column,
+    size,
+    lineCount,
+    extension,
+    lang,
+    capitalisedLang,
+    upperLang,
+    position,
+    workspace,
+};
+
+struct FormatVariableName {
+    std::string_view name;
+    FormatSlot slot;
+};
+
+// The variables in the order the settings dialog lists them, which is also slot order.
+inline constexpr std::array<FormatVariableName, formatVariableCount> formatVariableTable{{
+    {"%(file)", FormatSlot::file},
+    {"%(line)", FormatSlot::line},
+    {"%(column)", FormatSlot::column},
+    {"%(size)", FormatSlot::size},
+    {"%(line_count)", FormatSlot::lineCount},
+    {"%(extension)", FormatSlot::extension},
+    {"%(lang)", FormatSlot::lang},
+    {"%(Lang)", FormatSlot::capitalisedLang},
+    {"%(LANG)", FormatSlot::upperLang},
+    {"%(position)", FormatSlot::position},
+    {"%(workspace)", FormatSlot::workspace},
+}};
+
+constexpr std::size_t slotIndex(FormatSlot slot) noexcept
+{
+    return static_cast<std::size_t>(slot);
+}
 
 // Replaces out by format with every variable expanded; at most 126 bytes, whole UTF-8 characters.
 void expandFormat(const FormatVariables& slots, std::string& out, const char* format);

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "config/plugin_config.h"
 #include "host/host.h"
+#include "host/message_box.h"
 #include "presence/presence_engine.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
@@ -31,40 +32,35 @@ void setMenuItem(int row, const wchar_t* name, PluginCommand command)
     item.pShKey = nullptr;
 }
 
-void showPluginError(const char* text)
-{
-    MessageBoxW(hostBinding.npp.nppHandle, toWide(text).c_str(), L"Quillcast", MB_OK | MB_ICONERROR);
-}
+enum class Reporting { everyFailure, eachTextOnce };
 
-// A failure that repeats at every caret move must not pile up modal boxes: each distinct
-// text is shown once per run.
-void showPluginErrorOnce(const char* text)
+// A failure that repeats at every caret move must not pile up modal boxes: with eachTextOnce
+// each distinct text is shown once per run.
+void reportFailure(const char* text, Reporting reporting)
 {
     static std::set<std::string> shown;
-    if (shown.insert(text).second)
-        showPluginError(text);
+    if (reporting == Reporting::eachTextOnce && !shown.insert(text).second)
+        return;
+    showMessageBox(MessageBoxKind::error, text);
 }
-
-using ErrorReport = void (*)(const char* text);
 
 void showPendingError()
 {
     const std::string text = presenceEngine.takePendingError();
     if (!text.empty())
-        MessageBoxA(hostBinding.npp.nppHandle, text.c_str(), "Quillcast Error",
-                    MB_ICONERROR | MB_SETFOREGROUND);
+        showMessageBox(MessageBoxKind::postedError, text);
 }
 
 // Runs work for the host and reports what it throws; nothing leaves towards the host.
-template <typename Command> void runCommand(Command command, ErrorReport report) noexcept
+template <typename Command> void runCommand(Command command, Reporting reporting) noexcept
 {
     try {
         try {
             command();
         } catch (const std::exception& error) {
-            report(error.what());
+            reportFailure(error.what(), reporting);
         } catch (...) {
-            report("An unexpected error has occurred in the plugin.");
+            reportFailure("An unexpected error has occurred in the plugin.", reporting);
         }
     } catch (...) {
         // Reporting itself failed (memory exhausted): the editor keeps running without the box.
@@ -98,16 +94,17 @@ void pluginSetInfo(const NppData& data)
             const CriticalSectionGuard guard(configLock);
             setDefaultConfig(pluginConfig);
         }
-        showPluginError(error.what());
+        showMessageBox(MessageBoxKind::error, error.what());
     }
 
     // A command the user chose reports every failure; notifications report each text once.
-    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog, showPluginError); });
+    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog, Reporting::everyFailure); });
     setMenuItem(1, L"", nullptr);
-    setMenuItem(2, L"Edit configuration file", [] { runCommand(editConfigurationFile, showPluginError); });
-    setMenuItem(3, L"About", [] { runCommand(showAboutBox, showPluginError); });
+    setMenuItem(2, L"Edit configuration file",
+                [] { runCommand(editConfigurationFile, Reporting::everyFailure); });
+    setMenuItem(3, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure); });
 
-    runCommand([] { presenceEngine.startWorkers(); }, showPluginError);
+    runCommand([] { presenceEngine.startWorkers(); }, Reporting::everyFailure);
 }
 
 FuncItem* pluginMenu()
@@ -137,7 +134,7 @@ void pluginBeNotified(const SCNotification& notification)
                 break;
             }
         },
-        showPluginErrorOnce);
+        Reporting::eachTextOnce);
 }
 
 void openOptionsDialog()
@@ -154,7 +151,7 @@ void editConfigurationFile()
     const std::wstring directory = getConfigDirectory();
     if (directory.empty())
         return;
-    const std::wstring path = directory + L"\\Quillcast.yaml";
+    const std::wstring path = directory + L"\\" + configFileName;
     if (!PathFileExistsW(path.c_str()) && !saveConfig())
         return;
     NppSendMessage(hostBinding.npp.nppHandle, msg::doOpen, 0, reinterpret_cast<LPARAM>(path.c_str()));
@@ -188,7 +185,7 @@ void showAboutBox()
         std::wstring(L"Quillcast ") + toWide(build::version) +
         L"\n\nShows the file you are editing in Notepad++ in your Discord profile.\n\n" +
         toWide(connectionLine());
-    MessageBoxW(hostBinding.npp.nppHandle, text.c_str(), L"Quillcast", MB_OK | MB_ICONINFORMATION);
+    showMessageBox(MessageBoxKind::information, text);
 }
 
 } // namespace quillcast

@@ -1,5 +1,6 @@
 #include "ui/apply_settings.h"
 
+#include "host/message_box.h"
 #include "presence/presence_engine.h"
 
 namespace quillcast {
@@ -23,8 +24,8 @@ bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file)
         return true;
     }
     if (next.clientId != previous.clientId)
-        MessageBoxW(owner, L"For the new application ID to work, you must close and reopen Notepad++",
-                    L"Quillcast", MB_OK | MB_ICONINFORMATION);
+        showMessageBox(MessageBoxKind::information,
+                       "For the new application ID to work, you must close and reopen Notepad++", owner);
     presenceEngine.startWorkers();
     presenceEngine.updatePresence();
     return true;

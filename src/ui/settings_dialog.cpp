@@ -1,7 +1,8 @@
 #include "ui/settings_dialog.h"
 
-#include "build_config.h"
+#include "editor/format_variables.h"
 #include "host/host.h"
+#include "host/message_box.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "util/unicode.h"
@@ -15,18 +16,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace quillcast {
 namespace {
 
-// The smallest ID of 17 digits; the loader refuses anything below it as well.
-constexpr std::int64_t smallestClientId = 10000000000000000;
-constexpr int clientIdMaximumLength = 19;
 constexpr int resourceStringCapacity = 512;
 constexpr LPARAM tooltipWidth = 340;
 
@@ -53,11 +49,6 @@ constexpr std::array<Tip, 15> tips{{
     {IDC_HIDE_IDLE_STATUS, IDS_TIP_HIDE_IDLE_STATUS},
 }};
 
-constexpr std::array<const wchar_t*, 11> variableNames{
-    L"%(file)", L"%(line)", L"%(column)", L"%(size)",     L"%(line_count)", L"%(extension)",
-    L"%(lang)", L"%(Lang)", L"%(LANG)",   L"%(position)", L"%(workspace)",
-};
-
 struct Switch {
     int controlId;
     bool PluginConfig::*field;
@@ -75,21 +66,14 @@ constexpr std::array<Switch, 7> switches{{
 
 struct FormatBox {
     int controlId;
-    char (PluginConfig::*field)[configTextSize];
-    const char* emptyMessage;
-    const char* tooLongMessage;
-    const char* defaultText;
+    const TextSetting& entry;
+    const char* boxName; // as the warnings name the box
 };
 
 constexpr std::array<FormatBox, 3> formatBoxes{{
-    {IDC_DETAILS_FORMAT, &PluginConfig::detailsFormat, "The text box for details cannot be empty",
-     "The text box for details is too long: at most 127 bytes (accented letters take two)",
-     "Editing: %(file)"},
-    {IDC_STATE_FORMAT, &PluginConfig::stateFormat, "The text box for state cannot be empty",
-     "The text box for state is too long: at most 127 bytes (accented letters take two)", "Size: %(size)"},
-    {IDC_LARGE_TEXT_FORMAT, &PluginConfig::largeTextFormat, "The text box for large text cannot be empty",
-     "The text box for large text is too long: at most 127 bytes (accented letters take two)",
-     "Editing a %(LANG) file"},
+    {IDC_DETAILS_FORMAT, setting::detailsFormat, "details"},
+    {IDC_STATE_FORMAT, setting::stateFormat, "state"},
+    {IDC_LARGE_TEXT_FORMAT, setting::largeTextFormat, "large text"},
 }};
 
 std::wstring loadResourceString(UINT id)
@@ -97,21 +81,6 @@ std::wstring loadResourceString(UINT id)
     wchar_t buffer[resourceStringCapacity] = {};
     const int length = LoadStringW(hostBinding.module, id, buffer, resourceStringCapacity);
     return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
-void showWarning(HWND dialog, const std::wstring& text)
-{
-    MessageBoxW(dialog, text.c_str(), L"", MB_ICONWARNING);
-}
-
-std::string_view fieldText(const char (&field)[configTextSize])
-{
-    return {field, strnlen(field, configTextSize)};
-}
-
-void copyIntoField(char (&field)[configTextSize], std::string_view text)
-{
-    std::memcpy(field, text.data(), text.size());
 }
 
 PluginConfig copyCurrentConfig()
@@ -125,7 +94,7 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
 {
     const int length = GetWindowTextLengthW(GetDlgItem(dialog, IDC_CLIENT_ID));
     if (length == 0) {
-        clientId = build::defaultClientId;
+        clientId = setting::clientId.defaultValue;
         return true;
     }
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -133,18 +102,19 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
     // ES_NUMBER filters typing, not pasting, and wcstoll would stop quietly at a letter.
     const bool onlyDigits =
         std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-    if (text.size() < 17 || !onlyDigits) {
-        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+    if (text.size() < clientIdShortestLength || !onlyDigits) {
+        showMessageBox(MessageBoxKind::error, loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
     errno = 0;
     const long long value = std::wcstoll(text.c_str(), nullptr, 10);
     if (errno == ERANGE) {
-        showErrorBox(L"The application ID is a very large number. Enter a valid ID", dialog);
+        showMessageBox(MessageBoxKind::error, "The application ID is a very large number. Enter a valid ID",
+                       dialog);
         return false;
     }
-    if (value < smallestClientId) {
-        showErrorBox(loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
+    if (value < setting::clientId.lowest) {
+        showMessageBox(MessageBoxKind::error, loadResourceString(IDS_INVALID_CLIENT_ID), dialog);
         return false;
     }
     clientId = value;
@@ -153,8 +123,8 @@ bool readClientId(HWND dialog, std::int64_t& clientId)
 
 void resetControls(HWND dialog)
 {
-    if (MessageBoxW(dialog, L"Are you sure to reset the configuration to its original state?", L"",
-                    MB_ICONINFORMATION | MB_OKCANCEL) != IDOK)
+    if (showMessageBox(MessageBoxKind::confirm,
+                       "Are you sure to reset the configuration to its original state?", dialog) != IDOK)
         return;
     PluginConfig defaults{};
     setDefaultConfig(defaults);
@@ -190,19 +160,12 @@ bool openLink(HWND dialog, const NMHDR& header)
     return true;
 }
 
-// Without allocating, since it reports failures that may be a lack of memory.
-void showFailure(HWND dialog, const char* what) noexcept
-{
-    std::array<wchar_t, 1024> text{};
-    MultiByteToWideChar(CP_UTF8, 0, what, -1, text.data(), static_cast<int>(text.size() - 1));
-    MessageBoxW(dialog, text.data(), L"Quillcast", MB_ICONERROR);
-}
-
 // A half-filled dialog must not be accepted; a failed command leaves the dialog open, and
 // whatever Accept had stored by then stays stored.
 INT_PTR reportFailure(HWND dialog, UINT message, const char* what) noexcept
 {
-    showFailure(dialog, what);
+    // The failure may be a lack of memory.
+    showMessageBoxWithoutAllocating(MessageBoxKind::error, what, dialog);
     if (message == WM_INITDIALOG) {
         // The failure has been shown; the system-error box the caller shows for a result of 0
         // must find no stale code to add a second, unrelated box.
@@ -252,21 +215,22 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
         return false;
 
     const std::wstring clientId =
-        config.clientId == build::defaultClientId ? std::wstring() : std::to_wstring(config.clientId);
+        config.clientId == setting::clientId.defaultValue ? std::wstring() : std::to_wstring(config.clientId);
     SetDlgItemTextW(dialog, IDC_CLIENT_ID, clientId.c_str());
-    SendDlgItemMessageW(dialog, IDC_CLIENT_ID, EM_LIMITTEXT, clientIdMaximumLength, 0);
+    SendDlgItemMessageW(dialog, IDC_CLIENT_ID, EM_LIMITTEXT, clientIdLongestLength, 0);
 
     for (const Switch& item : switches)
         CheckDlgButton(dialog, item.controlId, config.*item.field ? BST_CHECKED : BST_UNCHECKED);
 
     if (withTooltips) {
-        for (const wchar_t* name : variableNames)
-            SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        for (const FormatVariableName& variable : formatVariableTable)
+            SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(toWide(variable.name).c_str()));
     }
     SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_SETCURSEL, 0, 0);
 
     for (const FormatBox& box : formatBoxes)
-        SetDlgItemTextW(dialog, box.controlId, toWide(fieldText(config.*box.field)).c_str());
+        SetDlgItemTextW(dialog, box.controlId, toWide(configText(config.*box.entry.field)).c_str());
 
     SetFocus(GetDlgItem(dialog, IDCANCEL));
     return true;
@@ -302,7 +266,7 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     HWND box = GetDlgItem(dialog, controlId);
     const int length = GetWindowTextLengthW(box);
     if (length == 0) {
-        copyIntoField(target, defaultText);
+        copyConfigText(target, defaultText);
         return true;
     }
 
@@ -310,7 +274,7 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), length + 1)));
     for (wchar_t c : text) {
         if (c > 0xFF) {
-            showWarning(dialog, loadResourceString(IDS_FORMAT_CHARACTERS));
+            showMessageBox(MessageBoxKind::warning, loadResourceString(IDS_FORMAT_CHARACTERS), dialog);
             return false;
         }
     }
@@ -318,17 +282,17 @@ bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], s
     constexpr const wchar_t* whiteSpace = L" \t\n\v\f\r";
     const std::size_t first = text.find_first_not_of(whiteSpace);
     if (first == std::wstring::npos) {
-        showWarning(dialog, toWide(emptyMessage));
+        showMessageBox(MessageBoxKind::warning, emptyMessage, dialog);
         return false;
     }
     const std::size_t last = text.find_last_not_of(whiteSpace);
 
     const std::string utf8 = toUtf8(std::wstring_view(text).substr(first, last - first + 1));
-    if (utf8.size() >= configTextSize) {
-        showWarning(dialog, toWide(tooLongMessage));
+    if (utf8.size() > configTextMaximumBytes) {
+        showMessageBox(MessageBoxKind::warning, tooLongMessage, dialog);
         return false;
     }
-    copyIntoField(target, utf8);
+    copyConfigText(target, utf8);
     return true;
 }
 
@@ -338,43 +302,24 @@ bool acceptSettings(HWND dialog)
     if (!readClientId(dialog, clientId))
         return false;
 
-    PluginConfig next{};
+    // The keys without a control keep the values in force.
+    PluginConfig next = copyCurrentConfig();
     next.clientId = clientId;
     for (const Switch& item : switches)
         next.*item.field = IsDlgButtonChecked(dialog, item.controlId) == BST_CHECKED;
 
-    const PluginConfig current = copyCurrentConfig();
-    next.refreshTime = current.refreshTime;
-    next.idleTime = current.idleTime;
-    next.elapsedTime = current.elapsedTime;
-
     for (const FormatBox& box : formatBoxes) {
-        if (!readFormatBox(dialog, box.controlId, next.*box.field, box.emptyMessage, box.tooLongMessage,
-                           box.defaultText))
+        const std::string name = box.boxName;
+        const std::string emptyMessage = "The text box for " + name + " cannot be empty";
+        const std::string tooLongMessage = "The text box for " + name + " is too long: at most " +
+                                           std::to_string(configTextMaximumBytes) +
+                                           " bytes (accented letters take two)";
+        if (!readFormatBox(dialog, box.controlId, next.*box.entry.field, emptyMessage, tooLongMessage,
+                           box.entry.defaultValue))
             return false;
     }
 
     return applySettings(next, dialog, SettingsFile::write);
-}
-
-void showErrorBox(std::wstring_view text, HWND owner)
-{
-    const std::wstring terminated(text);
-    MessageBoxW(owner ? owner : hostBinding.npp.nppHandle, terminated.c_str(), L"Quillcast", MB_ICONERROR);
-}
-
-void showLastErrorBox()
-{
-    const DWORD code = GetLastError();
-    if (code == 0)
-        return;
-    wchar_t* systemText = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-                                        code, 0, reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
-    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(systemText, &LocalFree);
-    if (length == 0 || !systemText)
-        return;
-    showErrorBox(std::wstring(L"An error has occurred in the plugin. Reason:\n\n") + systemText, nullptr);
 }
 
 } // namespace quillcast

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-// The settings dialog (template 107) and the error boxes the plug-in shows.
+// The settings dialog (template 107).
 namespace quillcast {
 
 // The procedure for DialogBoxParamW; ends the dialog with 1 after Accept or Cancel, 0 when
@@ -20,19 +20,13 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
 // One tooltip window with a tool for each of the fifteen controls that have a tip.
 bool createTooltips(HWND dialog);
 
-// Validates one format box and writes its UTF-8 text into target, which the caller has
-// zero-filled. An empty box gives defaultText; on a refused text a warning naming the
-// problem is shown and false returned.
+// Validates one format box and writes its UTF-8 text into target, zero-filling the rest. An
+// empty box gives defaultText; on a refused text a warning naming the problem is shown and
+// false returned.
 bool readFormatBox(HWND dialog, int controlId, char (&target)[configTextSize], std::string_view emptyMessage,
                    std::string_view tooLongMessage, std::string_view defaultText);
 
 // The Accept handler: true when the dialog may close.
 bool acceptSettings(HWND dialog);
-
-// An error box captioned "Quillcast"; without an owner the editor's main window owns it.
-void showErrorBox(std::wstring_view text, HWND owner);
-
-// Shows the system's text for the calling thread's last error code, if there is one.
-void showLastErrorBox();
 
 } // namespace quillcast

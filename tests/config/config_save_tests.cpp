@@ -98,6 +98,25 @@ TEST_F(SaveConfig, CreatesTheMissingDirectoriesAndWritesFourteenKeysInOrderWithC
     EXPECT_TRUE(sameRecords(currentConfig(), defaults()));
 }
 
+TEST(WriteConfigDocument, WritesEveryKeyInItsFixedOrderAndQuoting)
+{
+    const std::string expected = "hideDetails: true\r\n"
+                                 "elapsedTime: false\r\n"
+                                 "enable: false\r\n"
+                                 "langImage: false\r\n"
+                                 "hideState: true\r\n"
+                                 "clientId: 1234567890123456789\r\n"
+                                 "detailsFormat: \"%(LANG) # not a comment: \\\"quoted\\\" 'single'\"\r\n"
+                                 "stateFormat: \"~\"\r\n"
+                                 "largeTextFormat: caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n"
+                                 "refreshTime: 20000\r\n"
+                                 "buttonRepository: true\r\n"
+                                 "hideIfPrivate: true\r\n"
+                                 "hideIdleStatus: true\r\n"
+                                 "idleTime: -7\r\n";
+    EXPECT_EQ(writeConfigDocument(unusualSettings()), expected);
+}
+
 TEST_F(SaveConfig, ReplacesTheWholeFileAndReadsBackTheSameRecord)
 {
     writeConfigFile("# my notes\nenable: false\nfavourite: 1\n" + std::string(4000, '#') + "\n");

@@ -16,19 +16,7 @@ using testing::ScratchDirectory;
 using testing::StandInHost;
 using testing::utf8;
 
-enum Slot : std::size_t {
-    file,
-    extension,
-    line,
-    column,
-    size,
-    lineCount,
-    lang,
-    Lang,
-    LANG,
-    position,
-    workspace
-};
+using enum FormatSlot;
 
 class EditorContextTest : public ::testing::Test {
 protected:
@@ -42,7 +30,7 @@ protected:
         host.state().languageType = languageType;
     }
 
-    const std::string& slot(Slot which) const { return context.variables[which].value; }
+    const std::string& slot(FormatSlot which) const { return context.variables[slotIndex(which)].value; }
 
     ScratchDirectory scratch;
     StandInHost host;
@@ -51,9 +39,9 @@ protected:
 
 TEST_F(EditorContextTest, StartsWithNamedSlotsAndNothingElse)
 {
-    for (std::size_t i = 0; i < formatVariableCount; ++i) {
-        EXPECT_EQ(context.variables[i].name, formatVariableNames[i]);
-        EXPECT_EQ(context.variables[i].value, "");
+    for (const FormatVariableName& variable : formatVariableTable) {
+        EXPECT_EQ(context.variables[slotIndex(variable.slot)].name, variable.name);
+        EXPECT_EQ(context.variables[slotIndex(variable.slot)].value, "");
     }
     EXPECT_EQ(context.fileName, "");
     EXPECT_EQ(context.repositoryUrl, "");
@@ -84,8 +72,8 @@ TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(slot(size), "120 KB");
     EXPECT_EQ(slot(lineCount), "340");
     EXPECT_EQ(slot(lang), "python");
-    EXPECT_EQ(slot(Lang), "Python");
-    EXPECT_EQ(slot(LANG), "PYTHON");
+    EXPECT_EQ(slot(capitalisedLang), "Python");
+    EXPECT_EQ(slot(upperLang), "PYTHON");
     EXPECT_EQ(slot(position), "100");
     EXPECT_EQ(slot(workspace), "app");
     EXPECT_EQ(context.documentSize, 123456);
@@ -192,8 +180,8 @@ TEST_F(EditorContextTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeC
         host.state().extension = L".x";
         refreshEditorContext(context);
         EXPECT_EQ(slot(lang), c.lower);
-        EXPECT_EQ(slot(Lang), c.capitalised);
-        EXPECT_EQ(slot(LANG), c.upper);
+        EXPECT_EQ(slot(capitalisedLang), c.capitalised);
+        EXPECT_EQ(slot(upperLang), c.upper);
     }
 }
 

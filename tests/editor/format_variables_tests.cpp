@@ -9,8 +9,8 @@ class ExpandFormat : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (std::size_t slot = 0; slot < formatVariableCount; ++slot)
-            slots[slot].name = formatVariableNames[slot];
+        for (const FormatVariableName& variable : formatVariableTable)
+            slots[slotIndex(variable.slot)].name = variable.name;
         set("%(file)", "main.py");
         set("%(extension)", ".py");
         set("%(line)", "12");
@@ -42,13 +42,13 @@ protected:
     FormatVariables slots;
 };
 
-TEST(FormatVariableNames, AreTheElevenNamesInSlotOrder)
+TEST(FormatVariableTable, HoldsTheElevenNamesInTheDialogsOrder)
 {
-    const std::array<std::string, formatVariableCount> expected = {
-        "%(file)", "%(extension)", "%(line)", "%(column)",   "%(size)",     "%(line_count)",
-        "%(lang)", "%(Lang)",      "%(LANG)", "%(position)", "%(workspace)"};
-    for (std::size_t slot = 0; slot < formatVariableCount; ++slot)
-        EXPECT_EQ(formatVariableNames[slot], expected[slot]);
+    const std::array<std::string_view, formatVariableCount> expected = {
+        "%(file)", "%(line)", "%(column)", "%(size)",     "%(line_count)", "%(extension)",
+        "%(lang)", "%(Lang)", "%(LANG)",   "%(position)", "%(workspace)"};
+    for (std::size_t i = 0; i < formatVariableCount; ++i)
+        EXPECT_EQ(formatVariableTable[i].name, expected[i]);
 }
 
 TEST_F(ExpandFormat, ReplacesEachVariableByItsValue)

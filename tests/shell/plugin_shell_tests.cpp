@@ -47,6 +47,20 @@ TEST(PluginShell, ShowsTheLastPostedWorkerErrorOnceAtTheNextNotification)
     EXPECT_EQ(boxes.shown().size(), 1u) << "the slot is empty after showing, and an empty text raises no box";
 }
 
+TEST(PluginShell, PostedWorkerErrorKeepsItsNonAsciiText)
+{
+    StandInHost host;
+    MessageBoxWatcher boxes;
+    // A Discord message quoting a path, in Cyrillic, Latin-1 and CJK characters.
+    const std::string text = "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0: C:\\Users\\Zo\xC3\xAB\\"
+                             "\xE4\xBD\x9C\xE4\xB8\x9A";
+    PresenceProbe::postError(presenceEngine, text);
+    notifyShell(0xFFFFFF00u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, text);
+    EXPECT_EQ(boxes.shown()[0].caption, "Quillcast Error");
+}
+
 TEST(PluginShell, OptionsWithoutTheDialogTemplateShowsTheSystemsReason)
 {
     StandInHost host;

@@ -899,29 +899,5 @@ TEST_F(SettingsDialog, ClickedLinkOpensItsTarget)
     });
 }
 
-TEST_F(SettingsDialog, LastErrorBoxShowsTheSystemTextOfTheThreadsError)
-{
-    SetLastError(0);
-    showLastErrorBox();
-    EXPECT_TRUE(boxes_.shown().empty());
-
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    showLastErrorBox();
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    const ShownMessageBox& box = boxes_.shown()[0];
-    const std::string prefix = "An error has occurred in the plugin. Reason:\n\n";
-    EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << box.text;
-    EXPECT_GT(box.text.size(), prefix.size());
-    EXPECT_EQ(box.caption, "Quillcast");
-    EXPECT_EQ(box.icon, MessageBoxIcon::error);
-    EXPECT_EQ(box.owner, host_.mainWindow());
-}
-
-TEST_F(SettingsDialog, ErrorBoxWithoutOwnerBelongsToTheMainWindow)
-{
-    showErrorBox(L"Caf\u00E9", nullptr);
-    expectOneBox("Caf\xC3\xA9", "Quillcast", MessageBoxIcon::error, host_.mainWindow());
-}
-
 } // namespace
 } // namespace quillcast::testing
