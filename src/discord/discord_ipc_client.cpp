@@ -1,5 +1,6 @@
 #include "discord/discord_ipc_client.h"
 
+#include "discord/discord_reply.h"
 #include "util/unix_time.h"
 
 #include <nlohmann/json.hpp>
@@ -62,35 +63,6 @@ template <typename Start> bool transferWithin(HANDLE pipe, DWORD timeoutMs, DWOR
         return false;
     }
     return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
-}
-
-// Discord puts "code" and "message" of an error inside "data"; a top-level member wins.
-std::string errorMemberText(const nlohmann::json& reply, const char* name, const char* fallback)
-{
-    if (reply.contains(name))
-        return reply[name].dump();
-    if (reply.contains("data") && reply["data"].is_object() && reply["data"].contains(name))
-        return reply["data"][name].dump();
-    return fallback;
-}
-
-std::string readyUserName(const std::string& body)
-{
-    const auto reply = nlohmann::json::parse(body, nullptr, false);
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object())
-        return {};
-    const auto& data = reply["data"];
-    if (!data.contains("user") || !data["user"].is_object() || !data["user"].contains("username") ||
-        !data["user"]["username"].is_string())
-        return {};
-    return data["user"]["username"].get<std::string>();
-}
-
-std::string errorText(const nlohmann::json& reply)
-{
-    const bool isObject = reply.is_object();
-    return "Discord Error " + (isObject ? errorMemberText(reply, "code", "Unknown") : "Unknown") + ": " +
-           (isObject ? errorMemberText(reply, "message", "Discord Error") : "Discord Error");
 }
 
 // Builds a command, turning any failure (invalid UTF-8 in the strict serialisation, or
@@ -189,11 +161,17 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         return false;
     }
 
-    if (readLittleEndian(header) == closeOpcode) {
+    const std::uint32_t replyOpcode = readLittleEndian(header);
+    if (replyOpcode == closeOpcode) {
         std::string body(length, '\0');
         if (length != 0 && !readPipe(pipe.get(), body.data(), length, got))
             body.clear();
-        report(sink, errorText(nlohmann::json::parse(body, nullptr, false)));
+        report(sink, errorText(body));
+        return false;
+    }
+    // A ping, a pong or anything else where the answer is due: the stream is out of step.
+    if (replyOpcode != Frame) {
+        report(sink, "Unexpected opcode " + std::to_string(replyOpcode) + " in Discord's reply");
         return false;
     }
 
@@ -205,23 +183,10 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         report(sink, "Failed to read response body from pipe");
         return false;
     }
-    return checkReply(replyBody_, sink);
-}
-
-bool DiscordIpcClient::checkReply(const std::string& body, const ErrorSink& sink)
-{
-    nlohmann::json reply;
-    try {
-        reply = nlohmann::json::parse(body);
-    } catch (const nlohmann::json::parse_error& failure) {
-        report(sink, std::string("Failed to parse Discord response: ") + failure.what());
-        return false;
-    }
-    if (reply.is_object() && reply.contains("evt") && reply["evt"] == "ERROR") {
-        report(sink, errorText(reply));
-        return false;
-    }
-    return true;
+    const ReplyVerdict verdict = checkReply(replyBody_);
+    if (!verdict.accepted)
+        report(sink, verdict.failure);
+    return verdict.accepted;
 }
 
 bool DiscordIpcClient::connect(std::int64_t clientId, ErrorSink sink)

@@ -40,7 +40,6 @@ public:
     void closePipe() noexcept { pipe.reset(); }
 
     static std::string buildHandshake(std::int64_t clientId);
-    static bool checkReply(const std::string& body, const ErrorSink& sink);
     static bool writePipe(HANDLE pipe, const void* bytes, std::uint32_t count);
     // Reads until size bytes have arrived; false when the time-out passes first.
     static bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, std::uint32_t& bytesRead);
