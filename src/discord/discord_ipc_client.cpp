@@ -65,8 +65,8 @@ template <typename Start> bool transferWithin(HANDLE pipe, DWORD timeoutMs, DWOR
     return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
 }
 
-// Builds a command, turning any failure (invalid UTF-8 in the strict serialisation, or
-// memory) into a text for the sink so that nothing is thrown at the callers.
+// Builds a command, turning any failure (memory) into a text for the sink so that nothing
+// is thrown at the callers.
 bool tryBuildPayload(const PresenceActivity& activity, std::string& payload, const ErrorSink& sink)
 {
     try {
@@ -259,7 +259,9 @@ std::string buildSetActivityPayload(const PresenceActivity& activity)
     command["args"]["pid"] = static_cast<std::uint32_t>(GetCurrentProcessId());
     command["cmd"] = "SET_ACTIVITY";
     command["nonce"] = makeNonce();
-    return command.dump();
+    // The texts come from file names, the settings file and the repository's configuration,
+    // none of them sure to be UTF-8: invalid bytes become U+FFFD rather than no command.
+    return command.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace quillcast

@@ -9,7 +9,6 @@
 
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The client against the stand-in Discord over real named pipes.
@@ -45,18 +44,6 @@ PresenceActivity editing(const std::string& file)
     activity.largeImage = "cpp";
     activity.startTime = 1700000000;
     return activity;
-}
-
-bool lockIsFree(DiscordIpcClient& client)
-{
-    bool free = false;
-    std::thread other([&] {
-        free = client.lock.tryLock();
-        if (free)
-            client.lock.unlock();
-    });
-    other.join();
-    return free;
 }
 
 nlohmann::json sentActivity(const testing::ReceivedFrame& frame)
@@ -399,26 +386,19 @@ TEST(DiscordIpcClientAlone, SendActivityWhileNotConnectedSendsNothing)
     EXPECT_FALSE(client.sendActivity(editing("x.cpp"), ErrorSink{}));
 }
 
-TEST_F(DiscordIpcClientTest, ACommandThatCannotBeBuiltIsReportedAndNotSent)
+TEST_F(DiscordIpcClientTest, TextThatIsNotUtf8IsSentAsReplacementCharacters)
 {
     ASSERT_TRUE(connectClient());
     {
         CriticalSectionGuard guard(client.lock);
-        ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
+        EXPECT_TRUE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
     }
-    const std::string payload = client.lastPayload;
-    {
-        CriticalSectionGuard guard(client.lock);
-        EXPECT_FALSE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
-    }
-    ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].rfind("Failed to build activity command: ", 0), 0u) << sink.messages[0];
-    EXPECT_EQ(client.lastPayload, payload);
-    EXPECT_TRUE(lockIsFree(client));
-    EXPECT_EQ(discord.frameCount(), 2u);
-    // Nothing went out, so the connection is still in step.
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_TRUE(discord.waitForFrames(2));
+    const auto frame = discord.frames().at(1);
+    EXPECT_EQ(frame.payload, client.lastPayload);
+    EXPECT_EQ(sentActivity(frame)["details"], "Editing bad \xEF\xBF\xBD.cpp");
     EXPECT_TRUE(client.connected);
-    EXPECT_TRUE(exchange(client.lastPayload));
 }
 
 TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)

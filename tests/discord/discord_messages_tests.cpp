@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <set>
@@ -78,11 +79,60 @@ TEST(BuildSetActivityPayload, IsCompactAndSortedWithTheProcessIdAndAFreshNonce)
               R"({"args":{"activity":null,"pid":)" + pid + R"(},"cmd":"SET_ACTIVITY","nonce":"N"})");
 }
 
-TEST(BuildSetActivityPayload, RefusesTextThatIsNotUtf8)
+struct InvalidTextCase {
+    const char* field;
+    std::function<void(PresenceActivity&, const std::string&)> fill;
+    nlohmann::json::json_pointer where; // in the activity
+    bool kept;                          // false: the member is left out
+};
+
+// The command is always built: text that is not UTF-8 reaches Discord as U+FFFD, and a
+// button address that is not UTF-8 drops the button.
+TEST(BuildSetActivityPayload, ReplacesInvalidUtf8InEveryText)
 {
-    PresenceActivity activity;
-    activity.details = "bad \xFF\xFE bytes";
-    EXPECT_THROW(buildSetActivityPayload(activity), nlohmann::json::type_error);
+    const std::string bad = "ab\xFF"
+                            "c\xC3";
+    const std::string replaced = "ab\xEF\xBF\xBD"
+                                 "c\xEF\xBF\xBD";
+    const std::vector<InvalidTextCase> cases = {
+        {"state", [](PresenceActivity& a, const std::string& t) { a.state = t; }, "/state"_json_pointer,
+         true},
+        {"details", [](PresenceActivity& a, const std::string& t) { a.details = t; }, "/details"_json_pointer,
+         true},
+        {"largeImage", [](PresenceActivity& a, const std::string& t) { a.largeImage = t; },
+         "/assets/large_image"_json_pointer, true},
+        {"largeText", [](PresenceActivity& a, const std::string& t) { a.largeText = t; },
+         "/assets/large_text"_json_pointer, true},
+        {"smallImage", [](PresenceActivity& a, const std::string& t) { a.smallImage = t; },
+         "/assets/small_image"_json_pointer, true},
+        {"smallText", [](PresenceActivity& a, const std::string& t) { a.smallText = t; },
+         "/assets/small_text"_json_pointer, true},
+        {"repositoryUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.showRepositoryButton = true;
+             a.repositoryUrl = "https://example.org/" + t;
+         },
+         "/buttons"_json_pointer, false},
+    };
+    for (const InvalidTextCase& testCase : cases) {
+        SCOPED_TRACE(testCase.field);
+        PresenceActivity activity;
+        activity.startTime = 1700000000;
+        testCase.fill(activity, bad);
+        std::string payload;
+        ASSERT_NO_THROW(payload = buildSetActivityPayload(activity));
+        // The strict parser refuses invalid UTF-8, so parsing checks the whole text.
+        nlohmann::json command;
+        ASSERT_NO_THROW(command = nlohmann::json::parse(payload)) << payload;
+        const nlohmann::json& sent = command["args"]["activity"];
+        if (!testCase.kept) {
+            EXPECT_FALSE(sent.contains(testCase.where)) << payload;
+        } else {
+            ASSERT_TRUE(sent.contains(testCase.where)) << payload;
+            EXPECT_EQ(sent[testCase.where], replaced);
+        }
+        EXPECT_EQ(sent["timestamps"]["start"], 1700000000);
+    }
 }
 
 } // namespace
