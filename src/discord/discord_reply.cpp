@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <optional>
 
 namespace quillcast {
 
@@ -41,23 +40,6 @@ bool nestedDeeperThan(std::string_view body, int limit) noexcept
     return false;
 }
 
-// Null when the body is too deep or not JSON; failure then says why.
-std::optional<nlohmann::json> parseBounded(std::string_view body, std::string& failure)
-{
-    if (nestedDeeperThan(body, deepestReply)) {
-        failure =
-            std::string(parseFailure) + "nested deeper than " + std::to_string(deepestReply) + " levels";
-        return std::nullopt;
-    }
-    try {
-        return nlohmann::json::parse(body.begin(), body.end());
-    } catch (const std::exception& error) {
-        // Beyond parse_error: out_of_range for a number such as 1e999, bad_alloc for memory.
-        failure = std::string(parseFailure) + error.what();
-        return std::nullopt;
-    }
-}
-
 std::string bounded(std::string_view text)
 {
     if (text.size() <= longestCopiedText)
@@ -87,35 +69,51 @@ std::string errorTextOf(const nlohmann::json& reply)
 
 } // namespace
 
+// The judging runs inside the try as well: building a text may run out of memory too.
 ReplyVerdict checkReply(std::string_view body)
 {
-    std::string failure;
-    const std::optional<nlohmann::json> reply = parseBounded(body, failure);
-    if (!reply)
-        return {false, failure};
-    if (reply->is_object() && reply->contains("evt") && (*reply)["evt"] == "ERROR")
-        return {false, errorTextOf(*reply)};
-    return {};
+    if (nestedDeeperThan(body, deepestReply))
+        return {false,
+                std::string(parseFailure) + "nested deeper than " + std::to_string(deepestReply) + " levels"};
+    try {
+        const auto reply = nlohmann::json::parse(body.begin(), body.end());
+        if (reply.is_object() && reply.contains("evt") && reply["evt"] == "ERROR")
+            return {false, errorTextOf(reply)};
+        return {};
+    } catch (const std::exception& error) {
+        // Beyond parse_error: out_of_range for a number such as 1e999, bad_alloc for memory.
+        return {false, std::string(parseFailure) + error.what()};
+    }
 }
 
 std::string errorText(std::string_view body)
 {
-    std::string unused;
-    const std::optional<nlohmann::json> reply = parseBounded(body, unused);
-    return reply ? errorTextOf(*reply) : errorTextOf(nullptr);
+    try {
+        if (!nestedDeeperThan(body, deepestReply))
+            return errorTextOf(nlohmann::json::parse(body.begin(), body.end()));
+    } catch (const std::exception&) {
+        // Unreadable, the body still says that Discord refused: the text without its members.
+    }
+    return errorTextOf(nullptr);
 }
 
 std::string readyUserName(std::string_view body)
 {
-    std::string unused;
-    const std::optional<nlohmann::json> reply = parseBounded(body, unused);
-    if (!reply || !reply->is_object() || !reply->contains("data") || !(*reply)["data"].is_object())
+    try {
+        if (nestedDeeperThan(body, deepestReply))
+            return {};
+        const auto reply = nlohmann::json::parse(body.begin(), body.end());
+        if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object())
+            return {};
+        const auto& data = reply["data"];
+        if (!data.contains("user") || !data["user"].is_object() || !data["user"].contains("username") ||
+            !data["user"]["username"].is_string())
+            return {};
+        return bounded(data["user"]["username"].get_ref<const std::string&>());
+    } catch (const std::exception&) {
+        // The name only decorates the status; a reply without a readable one names nobody.
         return {};
-    const auto& data = (*reply)["data"];
-    if (!data.contains("user") || !data["user"].is_object() || !data["user"].contains("username") ||
-        !data["user"]["username"].is_string())
-        return {};
-    return bounded(data["user"]["username"].get_ref<const std::string&>());
+    }
 }
 
 } // namespace quillcast

@@ -8,7 +8,7 @@
 // body is hostile input: it is bounded before it is parsed, and nothing here throws.
 namespace quillcast {
 
-// Deeper replies are refused before a tree is built; Discord's own nest a few levels.
+// Deeper replies are refused before a tree is built; Discord's own replies nest a few levels.
 inline constexpr int deepestReply = 64;
 // The longest text copied from one member of a reply into a text of ours, so that a huge
 // member cannot blow up a log line or a message box.
