@@ -12,12 +12,18 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace quillcast {
 namespace {
+
+constexpr char cannotOpen[] = "The file does not exist or could not be opened: Quillcast.yaml";
+// A settings file is a few hundred bytes; a larger one is not what the user meant to load.
+constexpr std::size_t largestConfigFile = 1024 * 1024;
 
 std::string systemErrorText(DWORD error)
 {
@@ -114,6 +120,59 @@ DWORD writeConfigFile(const std::wstring& path, const std::string& contents)
     return replaceFile(path, contents);
 }
 
+std::string readConfigBytes(const std::wstring& path)
+{
+    std::ifstream file{std::filesystem::path(path), std::ios::binary};
+    if (!file)
+        throw std::runtime_error(cannotOpen);
+    std::string bytes;
+    std::string chunk(16 * 1024, '\0');
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        bytes.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+        if (bytes.size() > largestConfigFile)
+            throw std::runtime_error("The configuration file is larger than 1 MB: Quillcast.yaml");
+    }
+    if (file.bad())
+        throw std::runtime_error(cannotOpen);
+    return bytes;
+}
+
+std::wstring fromUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::wstring wide;
+    wide.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        wide.push_back(static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first));
+    }
+    return wide;
+}
+
+// Notepad++ saves UTF-8 with or without a byte-order mark, UTF-16 with one, or the ANSI code
+// page; like Notepad++, text without a mark that is not UTF-8 is taken as ANSI.
+std::string decodeConfigText(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        return toUtf8(fromUtf16(bytes.substr(2), false));
+    if (bytes.starts_with("\xFE\xFF"))
+        return toUtf8(fromUtf16(bytes.substr(2), true));
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return isValidUtf8(bytes) ? std::string(bytes) : ansiToUtf8(bytes);
+}
+
+// yaml-cpp ends lines only at LF, so a CR on its own (old Mac line ends) becomes one.
+std::string withLineFeeds(std::string text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))
+            text[at] = '\n';
+    }
+    return text;
+}
+
 } // namespace
 
 std::wstring getConfigFilePath()
@@ -129,10 +188,8 @@ std::wstring getConfigFilePath()
 
 PluginConfig loadConfigFile(const std::wstring& path)
 {
-    std::ifstream file{std::filesystem::path(path)};
-    if (!file)
-        throw std::runtime_error("The file does not exist or could not be opened: Quillcast.yaml");
-    return readConfigDocument(file);
+    std::istringstream document(withLineFeeds(decodeConfigText(readConfigBytes(path))));
+    return readConfigDocument(document);
 }
 
 void loadConfig()

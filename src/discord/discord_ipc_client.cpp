@@ -1,5 +1,6 @@
 #include "discord/discord_ipc_client.h"
 
+#include "discord/discord_reply.h"
 #include "discord/pipe_transport.h"
 
 #include <nlohmann/json.hpp>
@@ -25,37 +26,8 @@ void report(const ErrorSink& sink, const std::string& text)
         sink(text);
 }
 
-// Discord puts "code" and "message" of an error inside "data"; a top-level member wins.
-std::string errorMemberText(const nlohmann::json& reply, const char* name, const char* fallback)
-{
-    if (reply.contains(name))
-        return reply[name].dump();
-    if (reply.contains("data") && reply["data"].is_object() && reply["data"].contains(name))
-        return reply["data"][name].dump();
-    return fallback;
-}
-
-std::string readyUserName(const std::string& body)
-{
-    const auto reply = nlohmann::json::parse(body, nullptr, false);
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object())
-        return {};
-    const auto& data = reply["data"];
-    if (!data.contains("user") || !data["user"].is_object() || !data["user"].contains("username") ||
-        !data["user"]["username"].is_string())
-        return {};
-    return data["user"]["username"].get<std::string>();
-}
-
-std::string errorText(const nlohmann::json& reply)
-{
-    const bool isObject = reply.is_object();
-    return "Discord Error " + (isObject ? errorMemberText(reply, "code", "Unknown") : "Unknown") + ": " +
-           (isObject ? errorMemberText(reply, "message", "Discord Error") : "Discord Error");
-}
-
-// Builds a command, turning any failure (invalid UTF-8 in the strict serialisation, or
-// memory) into a text for the sink so that nothing is thrown at the callers.
+// Builds a command, turning any failure (memory) into a text for the sink so that nothing
+// is thrown at the callers.
 bool tryBuildPayload(const PresenceActivity& activity, std::string& payload, const ErrorSink& sink)
 {
     try {
@@ -119,11 +91,17 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         return false;
     }
 
-    if (readLittleEndian(header) == closeOpcode) {
+    const std::uint32_t replyOpcode = readLittleEndian(header);
+    if (replyOpcode == closeOpcode) {
         std::string body(length, '\0');
         if (length != 0 && !readPipe(pipe_.get(), body.data(), length, timeouts.readMs, abortEvent_))
             body.clear();
-        report(sink, errorText(nlohmann::json::parse(body, nullptr, false)));
+        report(sink, errorText(body));
+        return false;
+    }
+    // A ping, a pong or anything else where the answer is due: the stream is out of step.
+    if (replyOpcode != Frame) {
+        report(sink, "Unexpected opcode " + std::to_string(replyOpcode) + " in Discord's reply");
         return false;
     }
 
@@ -135,23 +113,10 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         report(sink, "Failed to read response body from pipe");
         return false;
     }
-    return checkReply(replyBody_, sink);
-}
-
-bool DiscordIpcClient::checkReply(const std::string& body, const ErrorSink& sink)
-{
-    nlohmann::json reply;
-    try {
-        reply = nlohmann::json::parse(body);
-    } catch (const nlohmann::json::parse_error& failure) {
-        report(sink, std::string("Failed to parse Discord response: ") + failure.what());
-        return false;
-    }
-    if (reply.is_object() && reply.contains("evt") && reply["evt"] == "ERROR") {
-        report(sink, errorText(reply));
-        return false;
-    }
-    return true;
+    const ReplyVerdict verdict = checkReply(replyBody_);
+    if (!verdict.accepted)
+        report(sink, verdict.failure);
+    return verdict.accepted;
 }
 
 bool DiscordIpcClient::connect(std::int64_t clientId, const ErrorSink& sink)
@@ -206,8 +171,8 @@ bool DiscordIpcClient::resendLast(const ErrorSink& sink)
 
 void DiscordIpcClient::disconnect(const ErrorSink& sink, DWORD clearReplyMs)
 {
-    // Closed afterwards whatever the exchange does, a reply the parser throws on included;
-    // a pipe left open without a connection is closed too, so Discord drops the presence.
+    // Closed afterwards whatever the exchange does, so Discord drops the presence even when
+    // the clear command gets no answer.
     struct CloseWhenDone {
         DiscordIpcClient& client;
         ~CloseWhenDone() { client.closePipe(); }
@@ -240,7 +205,9 @@ std::string buildSetActivityPayload(const PresenceActivity& activity)
     command["args"]["pid"] = static_cast<std::uint32_t>(GetCurrentProcessId());
     command["cmd"] = "SET_ACTIVITY";
     command["nonce"] = makeNonce();
-    return command.dump();
+    // The texts come from file names, the settings file and the repository's configuration,
+    // none of them sure to be UTF-8: invalid bytes become U+FFFD rather than no command.
+    return command.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace quillcast

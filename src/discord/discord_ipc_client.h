@@ -54,7 +54,6 @@ public:
     [[nodiscard]] const std::string& userName() const noexcept { return userName_; }
 
     static std::string buildHandshake(std::int64_t clientId);
-    static bool checkReply(const std::string& body, const ErrorSink& sink);
 
 private:
     bool transactWithin(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,

@@ -1,5 +1,7 @@
 #include "discord/presence_activity.h"
 
+#include "util/unicode.h"
+
 #include <string_view>
 
 namespace quillcast {
@@ -7,11 +9,13 @@ namespace quillcast {
 namespace {
 
 // Discord refuses the whole activity when a button's URL is not a web address of at most
-// 512 characters, and a browser could not open anything else anyway.
+// 512 characters, and a browser could not open anything else anyway. Invalid UTF-8 would
+// reach Discord as U+FFFD, which no address contains.
 bool isButtonAddress(std::string_view url)
 {
     constexpr std::size_t longestButtonUrl = 512;
-    return (url.starts_with("https://") || url.starts_with("http://")) && url.size() <= longestButtonUrl;
+    return (url.starts_with("https://") || url.starts_with("http://")) && url.size() <= longestButtonUrl &&
+           isValidUtf8(url);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@ std::string toUtf8(std::wstring_view wide);
 std::wstring toWide(std::string_view utf8);
 // Text in the system's ANSI code page, as the narrow shell functions return it.
 std::string ansiToUtf8(std::string_view ansi);
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, surrogates or code points
+// beyond U+10FFFF, and no sequence cut short.
+bool isValidUtf8(std::string_view text) noexcept;
+// The longest start of text of at most maxBytes bytes that does not end inside a character.
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) noexcept;
 
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string pathToUtf8(const std::filesystem::path& path);

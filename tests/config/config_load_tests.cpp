@@ -5,6 +5,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quillcast::testing {
 namespace {
@@ -37,6 +39,12 @@ TEST_P(LoadConversions, FillTheRecordWithTheFallBacksAndRangeRules)
 std::string text(std::size_t count, char c = 'a')
 {
     return std::string(count, c);
+}
+
+// A document of exactly size bytes: start, then filler continuing the comment start opens.
+std::string padded(const std::string& start, std::size_t size)
+{
+    return start + text(size - start.size(), 'x');
 }
 
 const LoadCase loadCases[] = {
@@ -109,6 +117,7 @@ const LoadCase loadCases[] = {
     {"CutAfterAWholeCharacterKeepsIt", "detailsFormat: " + text(125) + "\xC3\xA9z\n",
      [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(125) + "\xC3\xA9"); }},
     {"RootSequenceGivesAllDefaults", "- enable: false\n- idleTime: 5\n", {}},
+    {"FileOfExactly1MB", padded("enable: false\n# ", 1024 * 1024), [](PluginConfig& c) { c.enable = false; }},
     {"AnyOrderOtherKeysCommentsAndCrLf",
      "# written by hand\r\nidleTime: 60\r\nunknown: [1, 2]\r\nclientId: 10000000000000001 # mine\r\n",
      [](PluginConfig& c) {
@@ -118,6 +127,97 @@ const LoadCase loadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, LoadConversions, ::testing::ValuesIn(loadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same settings in every encoding Notepad++ saves. The characters are chosen for their
+// UTF-16 bytes: Cyrillic Ka (U+041A) and the second of the Chinese pair (U+4E1A) hold 0x1A,
+// which text mode reads as the end of the file, and U+0D0A is a CR LF pair in big-endian order.
+const std::string encodedSettings = "detailsFormat: \xD0\x9A\xD0\xBE\xD0\xB4 %(file)\n"
+                                    "stateFormat: \xE4\xBD\x9C\xE4\xB8\x9A\n"
+                                    "largeTextFormat: \xE0\xB4\x8A %(LANG)\n"
+                                    "idleTime: 60\n"
+                                    "enable: false\n";
+
+void encodedChange(PluginConfig& c)
+{
+    copyConfigText(c.detailsFormat, "\xD0\x9A\xD0\xBE\xD0\xB4 %(file)");
+    copyConfigText(c.stateFormat, "\xE4\xBD\x9C\xE4\xB8\x9A");
+    copyConfigText(c.largeTextFormat, "\xE0\xB4\x8A %(LANG)");
+    c.idleTime = 60;
+    c.enable = false;
+}
+
+std::string withLineEnds(const std::string& text, const std::vector<std::string>& ends)
+{
+    std::string result;
+    std::size_t line = 0;
+    for (const char c : text) {
+        if (c == '\n')
+            result += ends[line++ % ends.size()];
+        else
+            result += c;
+    }
+    return result;
+}
+
+std::string utf16(const std::string& utf8, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t unit : toWide(utf8)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    Change change;
+    UINT ansiCodePage = 0; // the system code page the row assumes; 0 for any
+};
+
+void PrintTo(const EncodingCase& encodingCase, std::ostream* out)
+{
+    *out << encodingCase.name;
+}
+
+const EncodingCase encodingCases[] = {
+    {"Utf8", encodedSettings, encodedChange},
+    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + encodedSettings, encodedChange},
+    {"Utf16LittleEndianWithByteOrderMark", utf16(withLineEnds(encodedSettings, {"\r\n"}), false),
+     encodedChange},
+    {"Utf16BigEndianWithByteOrderMark", utf16(withLineEnds(encodedSettings, {"\r\n"}), true), encodedChange},
+    {"Utf16LittleEndianCrOnly", utf16(withLineEnds(encodedSettings, {"\r"}), false), encodedChange},
+    {"AnsiWithEAcute", "detailsFormat: caf\xE9 %(file)\r\nidleTime: 60\r\n",
+     [](PluginConfig& c) {
+         copyConfigText(c.detailsFormat, "caf\xC3\xA9 %(file)");
+         c.idleTime = 60;
+     },
+     1252},
+    {"CrOnly", withLineEnds(encodedSettings, {"\r"}), encodedChange},
+    {"CrLf", withLineEnds(encodedSettings, {"\r\n"}), encodedChange},
+    {"Mixed", withLineEnds(encodedSettings, {"\r\n", "\r", "\n"}), encodedChange},
+    {"CrOnlyWithBlankLines", withLineEnds(encodedSettings, {"\r\r"}), encodedChange},
+};
+
+class LoadEncodings : public ConfigFileTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(LoadEncodings, ReadTheSameSettings)
+{
+    // Wine takes the code page from the machine's locale.
+    if (GetParam().ansiCodePage != 0 && GetACP() != GetParam().ansiCodePage)
+        GTEST_SKIP() << "the system code page is " << GetACP();
+    writeConfigFile(GetParam().bytes);
+    loadConfig();
+    PluginConfig expected = defaults();
+    GetParam().change(expected);
+    EXPECT_TRUE(sameRecords(currentConfig(), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadEncodings, ::testing::ValuesIn(encodingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigText, CutKeepsTheFieldValidAndZeroFilled)
@@ -208,6 +308,9 @@ const LoadFailure loadFailures[] = {
      invalidFormat},
     {"RootIsAPlainWord", [](ConfigFileTest& test) { test.writeConfigFile("quillcast\n"); },
      Raised::scalarSubscript, nullptr},
+    {"LargerThan1MB",
+     [](ConfigFileTest& test) { test.writeConfigFile(padded("enable: false\n# ", 1024 * 1024 + 1)); },
+     Raised::runtimeError, "The configuration file is larger than 1 MB: Quillcast.yaml"},
 };
 
 TEST_P(LoadFailures, RaiseAndLeaveTheRecordAndTheLockAlone)

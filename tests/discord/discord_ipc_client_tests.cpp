@@ -22,6 +22,11 @@ constexpr std::int64_t clientId = 1234567890;
 const std::string notConnected = "Not connected to Discord";
 const std::string couldNotConnect = "Could not connect to Discord. Is Discord running?";
 const std::string headerFailure = "Failed to read response header from pipe";
+const std::string parseFailure = "Failed to parse Discord response: ";
+const std::string tooDeep = parseFailure + "nested deeper than 64 levels";
+const std::string overflow =
+    parseFailure + "[json.exception.out_of_range.406] number overflow parsing '1e999'";
+const std::string unknownError = "Discord Error Unknown: Discord Error";
 
 struct Sink {
     std::vector<std::string> messages;
@@ -150,7 +155,6 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
         {"success", Reply::success(), true, nullptr},
         {"success in pieces", Reply::success().split(), true, nullptr},
         {"zero length", Reply::zeroLength(), true, nullptr},
-        {"other opcode", Reply::raw(7, R"({"evt":"READY"})"), true, nullptr},
         {"error event with data", Reply::error(4000, "child \"activity\" fails"), false,
          R"(Discord Error 4000: "child \"activity\" fails")"},
         {"error event in pieces", Reply::error(4000, "child \"activity\" fails").split(), false,
@@ -188,6 +192,119 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
             EXPECT_EQ(sink.messages[0].rfind("Failed to parse Discord response: ", 0), 0u);
         }
     }
+}
+
+// A reply that answers either the handshake or a command on a connected client.
+enum class Answering { handshake, command };
+
+struct HostileCase {
+    const char* name;
+    Answering answering;
+    Reply reply;
+    std::string message; // empty: the reply is accepted
+};
+
+std::string nested(int levels)
+{
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// Far beyond any depth a recursive dump survives.
+const std::string deep = nested(10000);
+
+class HostileReplyTest : public DiscordIpcClientTest {
+protected:
+    // Plays each case against a fresh or still open connection; a throw or a crash fails the
+    // whole test, a refusal must close the pipe with the case's text alone.
+    void play(const std::vector<HostileCase>& cases)
+    {
+        for (const HostileCase& testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            const bool accepted = testCase.message.empty();
+            std::vector<std::string> expected;
+            if (!accepted)
+                expected.push_back(testCase.message);
+            sink.messages.clear();
+            if (testCase.answering == Answering::handshake) {
+                if (!accepted)
+                    expected.push_back(couldNotConnect);
+                discord.script(testCase.reply);
+                EXPECT_EQ(connectClient(), accepted);
+            } else {
+                if (!client.connected()) {
+                    ASSERT_TRUE(connectClient());
+                }
+                discord.script(testCase.reply);
+                EXPECT_EQ(exchange(), accepted);
+            }
+            EXPECT_EQ(sink.messages, expected);
+            EXPECT_EQ(client.pipeOpen(), accepted);
+            EXPECT_EQ(client.connected(), accepted);
+        }
+    }
+};
+
+TEST_F(HostileReplyTest, NestingDeeperThan64LevelsIsRefusedWherever)
+{
+    const std::string ready = R"({"cmd":"DISPATCH","data":{"user":{"username":"x","deep":)";
+    play({
+        {"error reply", Answering::command,
+         Reply::raw(1, R"({"evt":"ERROR","data":{"code":4000,"message":)" + deep + "}}"), tooDeep},
+        {"close frame", Answering::command, Reply::raw(2, R"({"code":4000,"message":)" + deep + "}"),
+         unknownError},
+        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"), tooDeep},
+        {"READY", Answering::handshake, Reply::raw(1, ready + deep + R"(}},"evt":"READY"})"), tooDeep},
+        {"64 levels in a plain reply", Answering::command,
+         Reply::raw(1, R"({"evt":null,"data":)" + nested(63) + "}"), ""},
+        {"64 levels in READY", Answering::handshake,
+         Reply::raw(1, ready + nested(61) + R"(}},"evt":"READY"})"), ""},
+    });
+}
+
+TEST_F(HostileReplyTest, ANumberBeyondDoubleIsRefusedWherever)
+{
+    play({
+        {"error reply", Answering::command,
+         Reply::raw(1, R"({"evt":"ERROR","data":{"code":1e999,"message":"x"}})"), overflow},
+        {"close frame", Answering::command, Reply::raw(2, R"({"code":1e999,"message":"x"})"), unknownError},
+        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":{"n":1e999}})"), overflow},
+        {"READY", Answering::handshake,
+         Reply::raw(1, R"({"cmd":"DISPATCH","data":{"user":{"username":"x"},"n":1e999},"evt":"READY"})"),
+         overflow},
+        {"the largest double in a plain reply", Answering::command,
+         Reply::raw(1, R"({"evt":null,"data":{"n":1.7e308}})"), ""},
+        {"the largest double in READY", Answering::handshake,
+         Reply::raw(1, R"({"cmd":"DISPATCH","data":{"n":1.7e308},"evt":"READY"})"), ""},
+    });
+}
+
+// Only a frame or a close answers a frame: anything else leaves the stream out of step.
+TEST_F(HostileReplyTest, AnOpcodeOtherThanFrameOrCloseFailsTheExchange)
+{
+    play({
+        {"ping", Answering::command, Reply::raw(3, R"({"evt":null})"),
+         "Unexpected opcode 3 in Discord's reply"},
+        {"pong", Answering::command, Reply::raw(4, R"({"evt":null})"),
+         "Unexpected opcode 4 in Discord's reply"},
+        {"unknown", Answering::command, Reply::raw(7, R"({"evt":"READY"})"),
+         "Unexpected opcode 7 in Discord's reply"},
+        {"handshake opcode", Answering::command, Reply::raw(0, "{}"),
+         "Unexpected opcode 0 in Discord's reply"},
+        {"ping to the handshake", Answering::handshake, Reply::raw(3, "{}"),
+         "Unexpected opcode 3 in Discord's reply"},
+        {"a frame", Answering::command, Reply::raw(1, R"({"evt":null})"), ""},
+        {"a frame to the handshake", Answering::handshake, Reply::ready(), ""},
+    });
+}
+
+TEST_F(HostileReplyTest, AnErrorKeepsAt512BytesOfEachMember)
+{
+    const std::string cut = "\"" + std::string(508, 'm') + "...";
+    const std::string longMessage = std::string(100000, 'm');
+    play({
+        {"error reply", Answering::command, Reply::error(4000, longMessage), "Discord Error 4000: " + cut},
+        {"close frame", Answering::command, Reply::close(4000, longMessage), "Discord Error 4000: " + cut},
+    });
 }
 
 TEST_F(DiscordIpcClientTest, AReplyLateBeyondTheTimeOutClosesThePipe)
@@ -263,19 +380,14 @@ TEST(DiscordIpcClientAlone, SendActivityWhileNotConnectedSendsNothing)
     EXPECT_EQ(sink.messages.size(), 1u);
 }
 
-TEST_F(DiscordIpcClientTest, ACommandThatCannotBeBuiltIsReportedAndNotSent)
+TEST_F(DiscordIpcClientTest, TextThatIsNotUtf8IsSentAsReplacementCharacters)
 {
     ASSERT_TRUE(connectClient());
-    ASSERT_TRUE(client.sendActivity(editing("main.cpp"), sink.get()));
-    EXPECT_FALSE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
-    ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].rfind("Failed to build activity command: ", 0), 0u) << sink.messages[0];
-    EXPECT_EQ(discord.frameCount(), 2u);
-    // Nothing went out, so the connection is still in step and the last command is the old one.
+    EXPECT_TRUE(client.sendActivity(editing("bad \xFF.cpp"), sink.get()));
+    EXPECT_TRUE(sink.messages.empty());
+    ASSERT_TRUE(discord.waitForFrames(2));
+    EXPECT_EQ(sentActivity(discord.frames().at(1))["details"], "Editing bad \xEF\xBF\xBD.cpp");
     EXPECT_TRUE(client.connected());
-    EXPECT_TRUE(client.resendLast(sink.get()));
-    ASSERT_TRUE(discord.waitForFrames(3));
-    EXPECT_EQ(discord.frames()[2].payload, discord.frames()[1].payload);
 }
 
 TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
@@ -299,14 +411,14 @@ TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
     EXPECT_TRUE(sink.messages.empty());
 }
 
-// A number beyond double's range is valid JSON that the parser still throws on, and the
-// parser's other errors are not caught: the connection is closed all the same, so that the
-// destructor at unload has nothing left to send.
+// A number beyond double's range is valid JSON that the parser cannot hold: the reply is
+// refused with the parser's text, and nothing escapes to the caller at unload.
 TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead)
 {
     ASSERT_TRUE(connectClient());
     discord.script(Reply::raw(1, R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})"));
-    EXPECT_THROW(client.disconnect(sink.get()), std::exception);
+    EXPECT_NO_THROW(client.disconnect(sink.get()));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{overflow});
     EXPECT_FALSE(client.pipeOpen());
     EXPECT_FALSE(client.connected());
 }

@@ -6,23 +6,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-// The texts the client builds and the judging of reply bodies, without a pipe.
+// The texts the client builds, without a pipe.
 namespace quillcast {
 namespace {
-
-struct Sink {
-    std::vector<std::string> messages;
-    ErrorSink get()
-    {
-        return [this](const std::string& text) { messages.push_back(text); };
-    }
-};
 
 TEST(BuildHandshake, WritesTheClientIdAsSignedDecimalInsideQuotes)
 {
@@ -32,62 +25,6 @@ TEST(BuildHandshake, WritesTheClientIdAsSignedDecimalInsideQuotes)
     EXPECT_EQ(DiscordIpcClient::buildHandshake(-42), R"({"v":1,"client_id":"-42"})");
     EXPECT_EQ(DiscordIpcClient::buildHandshake(std::numeric_limits<std::int64_t>::min()),
               R"({"v":1,"client_id":"-9223372036854775808"})");
-}
-
-struct ReplyCase {
-    const char* body;
-    bool accepted;
-    const char* message; // the text handed to the sink, or null for none
-};
-
-TEST(CheckReply, JudgesReplyBodies)
-{
-    const std::vector<ReplyCase> cases = {
-        {R"({"cmd":"SET_ACTIVITY","data":null,"evt":null,"nonce":"123456"})", true, nullptr},
-        {R"({"evt":"READY"})", true, nullptr},
-        {R"({"evt":"error"})", true, nullptr},
-        {R"({"evt":5})", true, nullptr},
-        {R"({"evt":null})", true, nullptr},
-        {R"({"code":4000,"message":"no evt"})", true, nullptr},
-        {R"(["ERROR"])", true, nullptr},
-        {"42", true, nullptr},
-        {R"({"evt":"ERROR","code":4000,"message":"Invalid"})", false, R"(Discord Error 4000: "Invalid")"},
-        {R"({"evt":"ERROR"})", false, "Discord Error Unknown: Discord Error"},
-        {R"({"evt":"ERROR","code":"E1"})", false, R"(Discord Error "E1": Discord Error)"},
-        {R"({"evt":"ERROR","message":{"a":[1,2]}})", false, R"(Discord Error Unknown: {"a":[1,2]})"},
-        // Discord's own error replies carry both inside "data".
-        {R"({"cmd":"SET_ACTIVITY","data":{"code":4000,"message":"child \"activity\" fails"},"evt":"ERROR","nonce":"1"})",
-         false, R"(Discord Error 4000: "child \"activity\" fails")"},
-        {R"({"evt":"ERROR","code":1,"data":{"code":2,"message":"inner"}})", false,
-         R"(Discord Error 1: "inner")"},
-        {R"({"evt":"ERROR","message":"outer","data":{"code":2,"message":"inner"}})", false,
-         R"(Discord Error 2: "outer")"},
-        {R"({"evt":"ERROR","data":[{"code":2}]})", false, "Discord Error Unknown: Discord Error"},
-        {R"({"evt":"ERROR","data":"code"})", false, "Discord Error Unknown: Discord Error"},
-    };
-    for (const ReplyCase& testCase : cases) {
-        SCOPED_TRACE(testCase.body);
-        Sink sink;
-        EXPECT_EQ(DiscordIpcClient::checkReply(testCase.body, sink.get()), testCase.accepted);
-        if (testCase.message) {
-            EXPECT_EQ(sink.messages, std::vector<std::string>{testCase.message});
-        } else {
-            EXPECT_TRUE(sink.messages.empty());
-        }
-    }
-}
-
-TEST(CheckReply, ReportsABodyThatIsNotJsonWithTheParserDescription)
-{
-    for (const char* body : {"this is not JSON", "{\"evt\":", ""}) {
-        SCOPED_TRACE(body);
-        Sink sink;
-        EXPECT_FALSE(DiscordIpcClient::checkReply(body, sink.get()));
-        ASSERT_EQ(sink.messages.size(), 1u);
-        EXPECT_EQ(sink.messages[0].rfind("Failed to parse Discord response: ", 0), 0u);
-        EXPECT_NE(sink.messages[0].find("parse error"), std::string::npos);
-    }
-    EXPECT_FALSE(DiscordIpcClient::checkReply("not JSON", ErrorSink{}));
 }
 
 TEST(MakeNonce, GivesSixDigitsFrom100000To999999)
@@ -142,11 +79,60 @@ TEST(BuildSetActivityPayload, IsCompactAndSortedWithTheProcessIdAndAFreshNonce)
               R"({"args":{"activity":null,"pid":)" + pid + R"(},"cmd":"SET_ACTIVITY","nonce":"N"})");
 }
 
-TEST(BuildSetActivityPayload, RefusesTextThatIsNotUtf8)
+struct InvalidTextCase {
+    const char* field;
+    std::function<void(PresenceActivity&, const std::string&)> fill;
+    nlohmann::json::json_pointer where; // in the activity
+    bool kept;                          // false: the member is left out
+};
+
+// The command is always built: text that is not UTF-8 reaches Discord as U+FFFD, and a
+// button address that is not UTF-8 drops the button.
+TEST(BuildSetActivityPayload, ReplacesInvalidUtf8InEveryText)
 {
-    PresenceActivity activity;
-    activity.details = "bad \xFF\xFE bytes";
-    EXPECT_THROW(buildSetActivityPayload(activity), nlohmann::json::type_error);
+    const std::string bad = "ab\xFF"
+                            "c\xC3";
+    const std::string replaced = "ab\xEF\xBF\xBD"
+                                 "c\xEF\xBF\xBD";
+    const std::vector<InvalidTextCase> cases = {
+        {"state", [](PresenceActivity& a, const std::string& t) { a.state = t; }, "/state"_json_pointer,
+         true},
+        {"details", [](PresenceActivity& a, const std::string& t) { a.details = t; }, "/details"_json_pointer,
+         true},
+        {"largeImage", [](PresenceActivity& a, const std::string& t) { a.largeImage = t; },
+         "/assets/large_image"_json_pointer, true},
+        {"largeText", [](PresenceActivity& a, const std::string& t) { a.largeText = t; },
+         "/assets/large_text"_json_pointer, true},
+        {"smallImage", [](PresenceActivity& a, const std::string& t) { a.smallImage = t; },
+         "/assets/small_image"_json_pointer, true},
+        {"smallText", [](PresenceActivity& a, const std::string& t) { a.smallText = t; },
+         "/assets/small_text"_json_pointer, true},
+        {"repositoryUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.showRepositoryButton = true;
+             a.repositoryUrl = "https://example.org/" + t;
+         },
+         "/buttons"_json_pointer, false},
+    };
+    for (const InvalidTextCase& testCase : cases) {
+        SCOPED_TRACE(testCase.field);
+        PresenceActivity activity;
+        activity.startTime = 1700000000;
+        testCase.fill(activity, bad);
+        std::string payload;
+        ASSERT_NO_THROW(payload = buildSetActivityPayload(activity));
+        // The strict parser refuses invalid UTF-8, so parsing checks the whole text.
+        nlohmann::json command;
+        ASSERT_NO_THROW(command = nlohmann::json::parse(payload)) << payload;
+        const nlohmann::json& sent = command["args"]["activity"];
+        if (!testCase.kept) {
+            EXPECT_FALSE(sent.contains(testCase.where)) << payload;
+        } else {
+            ASSERT_TRUE(sent.contains(testCase.where)) << payload;
+            EXPECT_EQ(sent[testCase.where], replaced);
+        }
+        EXPECT_EQ(sent["timestamps"]["start"], 1700000000);
+    }
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(BuildActivityJson, WritesOnlyTheMembersThatPassTheirRules)
     }
 }
 
-TEST(BuildActivityJson, ShowsTheButtonOnlyForWebAddressesOfAtMost512Bytes)
+TEST(BuildActivityJson, ShowsTheButtonOnlyForUtf8WebAddressesOfAtMost512Bytes)
 {
     const std::string prefix = "https://example.org/";
     const std::string longest = prefix + std::string(512 - prefix.size(), 'a');
@@ -95,7 +95,8 @@ TEST(BuildActivityJson, ShowsTheButtonOnlyForWebAddressesOfAtMost512Bytes)
     for (const std::string& url :
          {std::string("ssh://git@example.org/r.git"), std::string("git://example.org/r.git"),
           std::string("file:///C:/repos/r"), std::string("C:\\repos\\r"),
-          std::string("HTTPS://example.org/r"), std::string("https:/example.org"), longest + "a"}) {
+          std::string("HTTPS://example.org/r"), std::string("https:/example.org"), longest + "a",
+          std::string("https://example.org/caf\xE9")}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(buildActivityJson(withButton(url)).dump(), R"({"state":"on main"})");
     }

@@ -378,27 +378,17 @@ TEST_F(PluginDllTest, AFailingNotificationIsShownOnceAndTheNextOnesStillWork)
         session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: README.md"); }, before));
 }
 
-TEST_F(PluginDllTest, AWorkersFailureIsShownOnceInTheErrorBoxAtTheNextNotification)
+TEST_F(PluginDllTest, AReplyTheParserCannotHoldFailsTheHandshakeAndTheWorkerConnectsAgain)
 {
     // A number beyond double's range is valid JSON that the reply parser cannot hold: the
-    // error leaves the handshake and ends the refresh worker, which posts it.
+    // handshake fails with a result, so no box appears and the worker simply tries again.
     session.discord.script(Reply::raw(1, R"({"cmd":"DISPATCH","evt":"READY","data":{"v":1e999}})"));
     session.start();
-    ASSERT_TRUE(session.discord.waitForHandshakes(1));
-    Sleep(500);
-    EXPECT_TRUE(session.boxes.shown().empty()) << "nothing is shown before the next notification";
-
     session.openAtStart(mainCpp, langCpp, 1200);
-    ASSERT_EQ(session.boxes.shown().size(), 1u);
-    const ShownMessageBox posted = session.boxes.shown()[0];
-    EXPECT_EQ(posted.caption, "Quillcast Error");
-    EXPECT_EQ(posted.icon, MessageBoxIcon::error);
-    EXPECT_EQ(posted.owner, session.host.mainWindow());
-    EXPECT_NE(posted.text.find("1e999"), std::string::npos) << posted.text;
-    session.boxes.clear();
-
+    ASSERT_TRUE(session.discord.waitForHandshakes(2));
+    EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
     session.moveCaret(2, 2);
-    EXPECT_TRUE(session.boxes.shown().empty()) << "shown once";
+    EXPECT_TRUE(session.boxes.shown().empty());
 }
 
 // Start addresses of the live threads of this process.
