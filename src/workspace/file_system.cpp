@@ -3,6 +3,7 @@
 #include "util/unicode.h"
 #include "util/win32_handle.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace quillcast {

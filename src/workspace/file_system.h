@@ -5,29 +5,26 @@
 
 namespace quillcast {
 
-// What the workspace lookups ask of the file system. Tests put a stand-in in its place to count or hold
-// calls.
+// What the workspace lookups ask of the file system. Tests put a stand-in in its place to
+// count or hold calls.
 class FileSystem {
 public:
-    enum class EntryKind {
-        missing,
-        file,
-        directory,
-        unknown
-    }; // unknown: the test itself failed (access refused, device not ready...)
+    // unknown: the test itself failed (access refused, device not ready...)
+    enum class EntryKind { missing, file, directory, unknown };
     struct FileRead {
         enum class Status { read, missing, tooLarge, failed } status = Status::failed;
         std::string bytes; // the whole file, binary, when status is read
     };
     virtual ~FileSystem() = default;
-    // Paths are UTF-8 text as Windows writes them (backslashes; a drive letter or a \\server\share root).
+    // Paths are UTF-8 text as Windows writes them (backslashes; a drive letter or a
+    // \\server\share root).
     virtual EntryKind entryKind(const std::string& path) const = 0;
     // The whole file in binary when it is at most maxBytes long.
     virtual FileRead readFile(const std::string& path, std::size_t maxBytes) const = 0;
 };
 
-// The real one, through Win32 (links and junctions followed). Stateless; safe from any thread; lives until
-// unload.
+// The real one, through Win32 (links and junctions followed). Stateless; safe from any
+// thread; lives until unload.
 const FileSystem& systemFileSystem();
 
 } // namespace quillcast

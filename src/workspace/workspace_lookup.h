@@ -7,12 +7,16 @@
 namespace quillcast {
 
 struct FileLookup {
-    std::string workspaceName; // the root folder's name; the directory's last component (lastPathComponent)
-                               // when there is no root
-    std::string repositoryUrl; // the "View Repository" address, empty when there is none or wantUrl is false
-    bool privateFile = false;  // git would ignore the file (only computed when wantPrivate)
-    bool privateTestFailed = false; // a source of the private test could not be read (EntryKind::unknown,
-                                    // FileRead failed): the caller then treats the file as private
+    // The root folder's name; the directory's last component (lastPathComponent) when there
+    // is no root.
+    std::string workspaceName;
+    // The "View Repository" address, empty when there is none or wantUrl is false.
+    std::string repositoryUrl;
+    // git would ignore the file (only computed when wantPrivate).
+    bool privateFile = false;
+    // A source of the private test could not be read (EntryKind::unknown, FileRead failed):
+    // the caller then treats the file as private.
+    bool privateTestFailed = false;
 };
 
 // What the presence needs to know of the file's workspace, read anew at every call.
