@@ -1,12 +1,14 @@
 // Times what the editor's UI thread pays at each caret move for the editor context: a refresh
-// plus the private-file test, for a file eight directories below a workspace root whose
+// (which now holds the private-file test), for a file eight directories below a workspace root whose
 // .gitignore holds 200 patterns, against the bare host messages that a refresh cannot avoid.
 #include "editor/editor_context.h"
 
 #include "host/host.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
-#include "workspace/workspace_root.h"
+#include "workspace/file_system.h"
+#include "workspace/ignore_rules.h"
+#include "workspace/workspace_lookup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,41 +122,29 @@ void run()
     refreshEditorContext(context);
     const bool firstAnswer = isPrivateFile(context);
     const double firstCall = std::chrono::duration<double, std::micro>(Clock::now() - firstStart).count();
-    if (context.fileFilter.patterns.size() != 200 || firstAnswer || context.repositoryUrl.empty()) {
-        std::fprintf(stderr, "unexpected context: %zu patterns, private %d, url '%s'\n",
-                     context.fileFilter.patterns.size(), firstAnswer, context.repositoryUrl.c_str());
+    if (context.fileLookup.workspaceName != "workspace" || firstAnswer || context.repositoryUrl.empty()) {
+        std::fprintf(stderr, "unexpected context: workspace '%s', private %d, url '%s'\n",
+                     context.fileLookup.workspaceName.c_str(), firstAnswer, context.repositoryUrl.c_str());
         return;
     }
 
     std::printf("editor context, file 8 directories below the root, 200 patterns, %d calls each\n", rounds);
-    std::printf("%-48s %9.1f us\n", "first refresh + isPrivateFile (compiles)", firstCall);
+    std::printf("%-48s %9.1f us\n", "first refresh + isPrivateFile", firstCall);
     print("refreshEditorContext + isPrivateFile", measure([&] {
               refreshEditorContext(context);
               isPrivateFile(context);
           }));
     print("refreshEditorContext alone", measure([&] { refreshEditorContext(context); }));
-    print("isPrivateFile alone", measure([&] { isPrivateFile(context); }));
-    const std::string filePath = context.fileFilter.baseDirectory + "/d1/d2/d3/d4/d5/d6/d7/d8/main.cpp";
-    print("  of which the relative path", measure([&] { context.fileFilter.relativePathOf(filePath); }));
-    const std::string relativePath = context.fileFilter.relativePathOf(filePath);
-    print("  of which the 200 searches", measure([&] {
-              for (const std::string& pattern : context.fileFilter.patterns)
-                  context.fileFilter.matchesRelativePath(pattern, relativePath);
-          }));
-    std::string name;
-    std::string rootPath;
-    std::string url;
-    print("  findWorkspaceRoot (with the origin URL)",
-          measure([&] { findWorkspaceRoot(directory, name, rootPath, url); }));
-    print("  loadFromFile of the .gitignore", measure([&] {
-              context.fileFilter.loadFromFile(context.fileFilter.baseDirectory + "\\.gitignore");
-          }));
-    print("isPrivateFile, patterns compiled anew", measure([&] {
-              FileFilter fresh;
-              fresh.patterns = context.fileFilter.patterns;
-              fresh.baseDirectory = context.fileFilter.baseDirectory;
-              fresh.matchesAny(filePath);
-          }));
+    const std::string directoryText = testing::utf8(directory);
+    print("  of which lookUpFile",
+          measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, true); }));
+    print("  lookUpFile without the private test",
+          measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, false); }));
+    const std::string patterns = gitignoreWith200Patterns();
+    print("  of which parsing the 200 patterns", measure([&] { IgnoreFile parsed(patterns); }));
+    const IgnoreSource sources[] = {{"", IgnoreFile(patterns)}};
+    print("  of which matching the 200 patterns",
+          measure([&] { isIgnored(sources, "d1/d2/d3/d4/d5/d6/d7/d8/main.cpp", false); }));
     print("bare host messages alone (floor)", measure(sendBareHostMessages));
 }
 

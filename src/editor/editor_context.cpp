@@ -2,7 +2,8 @@
 
 #include "host/host.h"
 #include "util/unicode.h"
-#include "workspace/workspace_root.h"
+#include "workspace/file_system.h"
+#include "workspace/workspace_lookup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,17 +114,9 @@ void refreshEditorContext(EditorContext& context)
         std::to_string(countedFromOne(NppSendMessage(view, msg::sciGetCurrentPos)));
 
     const std::string directory = getHostPathText(msg::getCurrentDirectory);
-    std::string name;
-    std::string rootPath;
-    std::string repositoryUrl;
-    if (findWorkspaceRoot(pathFromUtf8(directory), name, rootPath, repositoryUrl)) {
-        slotValue(context, FormatSlot::workspace) = name;
-        context.fileFilter.loadFromFile(rootPath + "\\.gitignore");
-    } else {
-        slotValue(context, FormatSlot::workspace) = lastPathComponent(directory);
-        context.fileFilter.loadFromFile("");
-    }
-    context.repositoryUrl = repositoryUrl;
+    context.fileLookup = lookUpFile(systemFileSystem(), directory, context.fileName, true, true);
+    slotValue(context, FormatSlot::workspace) = context.fileLookup.workspaceName;
+    context.repositoryUrl = context.fileLookup.repositoryUrl;
 
     context.unchanged =
         line == previousLine && column == previousColumn && context.documentSize == previousSize;
@@ -131,14 +124,7 @@ void refreshEditorContext(EditorContext& context)
 
 bool isPrivateFile(const EditorContext& context)
 {
-    if (context.fileFilter.patterns.empty())
-        return false;
-    std::string path = getHostPathText(msg::getCurrentDirectory);
-    if (!path.ends_with('\\') && !path.ends_with('/'))
-        path += '\\';
-    path += context.fileName;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return context.fileFilter.matchesAny(path);
+    return context.fileLookup.privateFile || context.fileLookup.privateTestFailed;
 }
 
 } // namespace quillcast

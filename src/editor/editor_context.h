@@ -2,7 +2,7 @@
 
 #include "editor/format_variables.h"
 #include "editor/language_image.h"
-#include "workspace/file_filter.h"
+#include "workspace/workspace_lookup.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ struct EditorContext {
     std::string fileName;
     std::string extension;
     LanguageImage language;
-    FileFilter fileFilter;
+    FileLookup fileLookup;
     bool unchanged = false;
     std::int64_t documentSize = 0;
 };

@@ -1,22 +1,13 @@
 #include "workspace/file_system.h"
 
+#include "util/unicode.h"
 #include "util/win32_handle.h"
 
-#include <cstring>
-#include <vector>
+#include <algorithm>
 #include <windows.h>
 
 namespace quillcast {
 namespace {
-
-FileHandle openForQuery(const std::filesystem::path& path)
-{
-    // No data access, so no sharing mode of another opener can refuse us; backup
-    // semantics lets a directory be opened too. Without FILE_FLAG_OPEN_REPARSE_POINT the
-    // handle is that of a link's target.
-    return FileHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
 
 bool isMissingEntryError(DWORD error) noexcept
 {
@@ -28,90 +19,116 @@ bool isMissingEntryError(DWORD error) noexcept
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
         return true;
     default:
         return false;
     }
 }
 
-std::optional<std::filesystem::path> finalPathOf(HANDLE handle)
+// Win32 refuses a plain path of MAX_PATH characters or more; the "\\?\" form has no such
+// limit but skips the normalisation, so the path is made full first.
+std::wstring win32PathOf(const std::string& path)
 {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return std::nullopt;
-        if (length < buffer.size()) {
-            std::wstring text(buffer.data(), length);
-            if (text.starts_with(L"\\\\?\\UNC\\"))
-                return std::filesystem::path(L"\\\\" + text.substr(8));
-            if (text.starts_with(L"\\\\?\\"))
-                return std::filesystem::path(text.substr(4));
-            return std::filesystem::path(text);
-        }
-        buffer.resize(length);
-    }
+    std::wstring wide = toWide(path);
+    if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\"))
+        return wide;
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return wide;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return wide;
+    full.resize(written);
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
+
+FileSystem::EntryKind kindOfAttributes(DWORD attributes) noexcept
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileSystem::EntryKind::directory
+                                                        : FileSystem::EntryKind::file;
+}
+
+class Win32FileSystem final : public FileSystem {
+public:
+    EntryKind entryKind(const std::string& path) const override
+    {
+        const std::wstring wide = win32PathOf(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return isMissingEntryError(GetLastError()) ? EntryKind::missing : EntryKind::unknown;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return kindOfAttributes(attributes);
+
+        // The attributes are the link's own; opening it without FILE_FLAG_OPEN_REPARSE_POINT
+        // reaches the target. No data access, so no other opener's sharing mode refuses us.
+        const FileHandle target(CreateFileW(wide.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!target)
+            return isMissingEntryError(GetLastError()) ? EntryKind::missing : EntryKind::unknown;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(target.get(), &information))
+            return EntryKind::unknown;
+        return kindOfAttributes(information.dwFileAttributes);
+    }
+
+    FileRead readFile(const std::string& path, std::size_t maxBytes) const override
+    {
+        const std::wstring wide = win32PathOf(path);
+        const FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file) {
+            const DWORD error = GetLastError();
+            if (isMissingEntryError(error))
+                return {FileRead::Status::missing, {}};
+            // Opening a directory for reading is refused: there is no file by that name.
+            const DWORD attributes = GetFileAttributesW(wide.c_str());
+            if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return {FileRead::Status::missing, {}};
+            return {FileRead::Status::failed, {}};
+        }
+
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0)
+            return {FileRead::Status::failed, {}};
+        if (static_cast<unsigned long long>(size.QuadPart) > maxBytes)
+            return {FileRead::Status::tooLarge, {}};
+
+        // The file may grow while it is read: one byte more than allowed tells.
+        FileRead result{FileRead::Status::read,
+                        std::string(static_cast<std::size_t>(size.QuadPart) + 1, '\0')};
+        std::size_t filled = 0;
+        while (filled < result.bytes.size()) {
+            const DWORD wanted =
+                static_cast<DWORD>(std::min<std::size_t>(result.bytes.size() - filled, 1 << 20));
+            DWORD got = 0;
+            if (!ReadFile(file.get(), result.bytes.data() + filled, wanted, &got, nullptr))
+                return {FileRead::Status::failed, {}};
+            if (got == 0)
+                break;
+            filled += got;
+            if (filled > maxBytes)
+                return {FileRead::Status::tooLarge, {}};
+            if (filled == result.bytes.size())
+                result.bytes.resize(filled + std::min<std::size_t>(filled, 1 << 16));
+        }
+        result.bytes.resize(filled);
+        return result;
+    }
+};
 
 } // namespace
 
-bool entryExists(const std::filesystem::path& path)
+const FileSystem& systemFileSystem()
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return true;
-    return openForQuery(path).valid();
-}
-
-std::optional<std::filesystem::path> canonicalAsFarAsExists(const std::filesystem::path& path)
-{
-    std::vector<std::filesystem::path> missing;
-    std::filesystem::path head = path;
-    while (!head.empty()) {
-        const FileHandle handle = openForQuery(head);
-        if (handle) {
-            std::optional<std::filesystem::path> result = finalPathOf(handle.get());
-            if (!result)
-                return std::nullopt;
-            for (auto step = missing.rbegin(); step != missing.rend(); ++step)
-                *result /= *step;
-            return result->lexically_normal();
-        }
-        if (!isMissingEntryError(GetLastError()))
-            return std::nullopt;
-        if (!head.has_relative_path())
-            break;
-        missing.push_back(head.filename());
-        head = head.parent_path();
-    }
-    return path.lexically_normal();
-}
-
-TextFile::TextFile(const std::filesystem::path& path) : file_(_wfopen(path.c_str(), L"r")) {}
-
-bool TextFile::readPiece(char* buffer, int capacity)
-{
-    return std::fgets(buffer, capacity, file_.get()) != nullptr;
-}
-
-bool TextFile::readLine(std::string& line)
-{
-    line.clear();
-    char buffer[512];
-    bool readAny = false;
-    while (readPiece(buffer, sizeof buffer)) {
-        readAny = true;
-        const std::size_t length = std::strlen(buffer);
-        if (length > 0 && buffer[length - 1] == '\n') {
-            line.append(buffer, length - 1);
-            return true;
-        }
-        line.append(buffer, length);
-    }
-    return readAny;
+    static const Win32FileSystem instance;
+    return instance;
 }
 
 } // namespace quillcast

@@ -1,43 +1,30 @@
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <optional>
+#include <cstddef>
 #include <string>
 
-// The few file-system questions the workspace pieces ask, answered through Win32 so that
-// links and junctions are followed and names come back as the disk stores them.
 namespace quillcast {
 
-// True when an entry of any kind is there; a link counts only when its target is. Every
-// failure, "not there" or any other (access refused, device not ready), answers false.
-bool entryExists(const std::filesystem::path& path);
-
-// The longest leading part of path that exists in its canonical form (absolute, links
-// followed, stored letter case), the rest appended with "." and ".." resolved. Empty when
-// a test fails with an error other than a missing entry.
-std::optional<std::filesystem::path> canonicalAsFarAsExists(const std::filesystem::path& path);
-
-// A file opened for reading in text mode: a CR before an LF is dropped.
-class TextFile {
+// What the workspace lookups ask of the file system. Tests put a stand-in in its place to
+// count or hold calls.
+class FileSystem {
 public:
-    explicit TextFile(const std::filesystem::path& path);
-
-    bool isOpen() const noexcept { return file_ != nullptr; }
-
-    // The next piece of at most capacity - 1 bytes, up to and including an LF; false at
-    // the end of the file or on a read error.
-    bool readPiece(char* buffer, int capacity);
-
-    // The next line without its LF; false when nothing more could be read.
-    bool readLine(std::string& line);
-
-private:
-    struct Closer {
-        void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+    // unknown: the test itself failed (access refused, device not ready...)
+    enum class EntryKind { missing, file, directory, unknown };
+    struct FileRead {
+        enum class Status { read, missing, tooLarge, failed } status = Status::failed;
+        std::string bytes; // the whole file, binary, when status is read
     };
-    std::unique_ptr<std::FILE, Closer> file_;
+    virtual ~FileSystem() = default;
+    // Paths are UTF-8 text as Windows writes them (backslashes; a drive letter or a
+    // \\server\share root).
+    virtual EntryKind entryKind(const std::string& path) const = 0;
+    // The whole file in binary when it is at most maxBytes long.
+    virtual FileRead readFile(const std::string& path, std::size_t maxBytes) const = 0;
 };
+
+// The real one, through Win32 (links and junctions followed). Stateless; safe from any
+// thread; lives until unload.
+const FileSystem& systemFileSystem();
 
 } // namespace quillcast

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "workspace/git_config.h"
+
 #include <string>
 
 namespace quillcast {
 
-// Reads the "origin" URL of a git config file (UTF-8 path) and converts it with toHttpsUrl.
-void readOriginUrl(const std::string& configPath, std::string& url);
+// The "View Repository" address of a repository: the first url of its "origin" remote
+// through toHttpsUrl; empty when there is none.
+std::string repositoryUrlOf(const GitConfig& config);
 
-// A browser-openable form of a remote URL, without any user information.
+// A browser-openable form of a remote address that never holds user information, a query
+// or a fragment: "git@host:path" becomes "https://host/path" and "http://" "https://".
+// Empty when the address cannot be cut safely.
 std::string toHttpsUrl(const std::string& remote);
 
 } // namespace quillcast

@@ -45,7 +45,7 @@ TEST_F(EditorContextTest, StartsWithNamedSlotsAndNothingElse)
     }
     EXPECT_EQ(context.fileName, "");
     EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_TRUE(context.fileFilter.patterns.empty());
+    EXPECT_FALSE(isPrivateFile(context));
     EXPECT_FALSE(context.unchanged);
     EXPECT_EQ(context.documentSize, 0);
 }
@@ -78,7 +78,7 @@ TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(slot(workspace), "app");
     EXPECT_EQ(context.documentSize, 123456);
     EXPECT_EQ(context.repositoryUrl, "https://host/me/app.git");
-    EXPECT_EQ(context.fileFilter.patterns, (std::vector<std::string>{"*.env", "build/"}));
+    EXPECT_FALSE(isPrivateFile(context));
     EXPECT_FALSE(context.unchanged);
 
     EXPECT_EQ(host.messageCount(HostWindow::main, msg::getCurrentLangType), 1);
@@ -194,7 +194,6 @@ TEST_F(EditorContextTest, AnUnsavedBufferHasNoWorkspaceAndNoLanguageQuestion)
     EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
     EXPECT_EQ(slot(workspace), "");
     EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_TRUE(context.fileFilter.patterns.empty());
     EXPECT_FALSE(isPrivateFile(context));
 }
 
@@ -204,19 +203,19 @@ TEST_F(EditorContextTest, AFolderWithoutMarkersNamesItsOwnDirectory)
     refreshEditorContext(context);
     EXPECT_EQ(slot(workspace), "notes");
     EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_TRUE(context.fileFilter.patterns.empty());
+    EXPECT_FALSE(isPrivateFile(context));
 }
 
-TEST_F(EditorContextTest, ANestedGitignoreIsTheWorkspaceWithoutARepository)
+TEST_F(EditorContextTest, ANestedGitignoreLeavesTheWorkspaceToTheRepository)
 {
     scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/app.git\n");
     scratch.writeFile("app/.gitignore", "*.o\n");
     scratch.writeFile("app/vendor/.gitignore", "*.tmp\n");
     show(scratch.makeDirectory("app/vendor/lib"), L"x.c", L".c", 2);
     refreshEditorContext(context);
-    EXPECT_EQ(slot(workspace), "vendor");
-    EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_EQ(context.fileFilter.patterns, (std::vector<std::string>{"*.tmp"}));
+    EXPECT_EQ(slot(workspace), "app");
+    EXPECT_EQ(context.repositoryUrl, "https://host/me/app.git");
+    EXPECT_FALSE(isPrivateFile(context));
 }
 
 TEST_F(EditorContextTest, NonAsciiNamesReachTheSlotsAsUtf8)
@@ -230,7 +229,7 @@ TEST_F(EditorContextTest, NonAsciiNamesReachTheSlotsAsUtf8)
     EXPECT_TRUE(isPrivateFile(context));
 }
 
-TEST_F(EditorContextTest, IsPrivateFileAsksTheDirectoryAnewAndMatchesTheRelativePath)
+TEST_F(EditorContextTest, IsPrivateFileAnswersFromTheRefreshAndMatchesTheRelativePath)
 {
     scratch.writeFile("app/.gitignore", "*.env\nsecret/\n");
     const std::filesystem::path src = scratch.makeDirectory("app/src");
@@ -239,8 +238,7 @@ TEST_F(EditorContextTest, IsPrivateFileAsksTheDirectoryAnewAndMatchesTheRelative
 
     host.clearMessages();
     EXPECT_FALSE(isPrivateFile(context));
-    EXPECT_EQ(host.totalMessageCount(), 1);
-    EXPECT_EQ(host.messageCount(msg::getCurrentDirectory), 1);
+    EXPECT_EQ(host.totalMessageCount(), 0);
 
     show(src, L"prod.env", L".env");
     refreshEditorContext(context);
@@ -296,7 +294,7 @@ TEST_F(EditorContextTest, LeavingTheWorkspaceMakesTheNextFilePublic)
     EXPECT_FALSE(isPrivateFile(context));
 }
 
-TEST_F(EditorContextTest, OffTheHostThreadBothRefuseBeforeChangingAnything)
+TEST_F(EditorContextTest, OffTheHostThreadTheRefreshRefusesBeforeChangingAnything)
 {
     scratch.writeFile("app/.gitignore", "*\n");
     show(scratch.makeDirectory("app"), L"a.txt", L".txt");
@@ -305,7 +303,7 @@ TEST_F(EditorContextTest, OffTheHostThreadBothRefuseBeforeChangingAnything)
 
     EXPECT_THROW(testing::runOnOtherThread([&] { refreshEditorContext(context); }), std::runtime_error);
     EXPECT_EQ(context.fileName, "a.txt");
-    EXPECT_THROW(testing::runOnOtherThread([&] { isPrivateFile(context); }), std::runtime_error);
+    EXPECT_TRUE(isPrivateFile(context));
 }
 
 TEST_F(EditorContextTest, LookupLanguageImageAsksTheHostOnlyForAnExtension)

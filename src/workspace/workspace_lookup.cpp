@@ -1,0 +1,309 @@
+#include "workspace/workspace_lookup.h"
+
+#include "workspace/git_config.h"
+#include "workspace/ignore_rules.h"
+#include "workspace/repository_url.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quillcast {
+namespace {
+
+using EntryKind = FileSystem::EntryKind;
+using ReadStatus = FileSystem::FileRead::Status;
+
+constexpr std::size_t maxListBytes = 1 << 20;
+// A .git file or a commondir file holds one path.
+constexpr std::size_t maxPointerBytes = 64 << 10;
+
+bool isSeparator(char c) noexcept
+{
+    return c == '\\' || c == '/';
+}
+
+bool isDriveLetter(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The length of the root of a path: "C:\", "C:", "\\server\share\", "\" or nothing.
+std::size_t rootLength(std::string_view path) noexcept
+{
+    std::size_t start = 0;
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) &&
+        (path[2] == '?' || path[2] == '.') && isSeparator(path[3])) {
+        start = 4;
+        const std::string_view rest = path.substr(4);
+        if (rest.size() >= 4 && (rest[0] | 0x20) == 'u' && (rest[1] | 0x20) == 'n' &&
+            (rest[2] | 0x20) == 'c' && isSeparator(rest[3]))
+            start = 7;
+    }
+    const auto endOfName = [&](std::size_t from) {
+        while (from < path.size() && !isSeparator(path[from]))
+            ++from;
+        return from;
+    };
+    std::size_t end = 0;
+    if (start == 7 || (start == 0 && path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))) {
+        const std::size_t server = endOfName(start == 7 ? 8 : 2);
+        end = server < path.size() ? endOfName(server + 1) : server;
+    } else if (path.size() >= start + 2 && isDriveLetter(path[start]) && path[start + 1] == ':') {
+        end = start + 2;
+    } else if (start == 0 && !path.empty() && isSeparator(path[0])) {
+        return 1;
+    } else {
+        return start;
+    }
+    return end < path.size() && isSeparator(path[end]) ? end + 1 : end;
+}
+
+std::string_view withoutTrailingSeparators(std::string_view path) noexcept
+{
+    const std::size_t root = rootLength(path);
+    while (path.size() > root && isSeparator(path.back()))
+        path.remove_suffix(1);
+    return path;
+}
+
+// The directory and each directory above it, as text: no file-system call.
+std::vector<std::string_view> directoriesUpFrom(std::string_view directory)
+{
+    std::vector<std::string_view> levels;
+    std::string_view level = withoutTrailingSeparators(directory);
+    const std::size_t root = rootLength(level);
+    while (!level.empty()) {
+        levels.push_back(level);
+        if (level.size() <= root)
+            break;
+        std::size_t cut = level.size();
+        while (cut > root && !isSeparator(level[cut - 1]))
+            --cut;
+        level = withoutTrailingSeparators(level.substr(0, cut));
+    }
+    return levels;
+}
+
+std::string joined(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    if (!path.empty() && !isSeparator(path.back()))
+        path += '\\';
+    path += name;
+    return path;
+}
+
+// The names below root in path, "/" between them.
+std::string relativePathOf(std::string_view root, std::string_view path)
+{
+    std::string relative;
+    std::size_t at = root.size();
+    while (at < path.size()) {
+        while (at < path.size() && isSeparator(path[at]))
+            ++at;
+        const std::size_t end = path.find_first_of("\\/", at);
+        const std::string_view name =
+            path.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (!name.empty()) {
+            if (!relative.empty())
+                relative += '/';
+            relative += name;
+        }
+        at = end == std::string_view::npos ? path.size() : end;
+    }
+    return relative;
+}
+
+// "." and ".." resolved in the text, "\" between the names.
+std::string normalised(std::string_view path)
+{
+    const std::size_t root = rootLength(path);
+    std::string result(path.substr(0, root));
+    for (char& c : result) {
+        if (c == '/')
+            c = '\\';
+    }
+    std::vector<std::string_view> names;
+    for (std::size_t at = root; at < path.size();) {
+        const std::size_t end = path.find_first_of("\\/", at);
+        const std::string_view name =
+            path.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        at = end == std::string_view::npos ? path.size() : end + 1;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0 || (!result.empty() && !isSeparator(result.back())))
+            result += '\\';
+        result += names[i];
+    }
+    return result;
+}
+
+// A path written in a .git or commondir file: absolute, or relative to base.
+std::string resolved(std::string_view base, std::string_view target)
+{
+    const std::size_t root = rootLength(target);
+    if (root >= 2)
+        return normalised(target);
+    if (root == 1)
+        return normalised(std::string(base.substr(0, rootLength(base))) + std::string(target.substr(1)));
+    return normalised(joined(base, target));
+}
+
+// The first line of a small file, without its CR.
+std::string_view firstLineOf(std::string_view bytes)
+{
+    std::string_view line = bytes.substr(0, bytes.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Reads what the lookup needs and notes whether a read failed.
+class Reader {
+public:
+    explicit Reader(const FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+
+    EntryKind entryKind(const std::string& path)
+    {
+        const EntryKind kind = fileSystem_.entryKind(path);
+        failed_ = failed_ || kind == EntryKind::unknown;
+        return kind;
+    }
+
+    FileSystem::FileRead read(const std::string& path, std::size_t maxBytes)
+    {
+        FileSystem::FileRead file = fileSystem_.readFile(path, maxBytes);
+        failed_ = failed_ || file.status == ReadStatus::failed;
+        return file;
+    }
+
+    bool failed() const noexcept { return failed_; }
+
+private:
+    const FileSystem& fileSystem_;
+    bool failed_ = false;
+};
+
+// The directory holding config and info/exclude: .git itself, or what a .git file
+// (linked worktree, submodule) points to, and then its commondir. Each is followed once.
+std::optional<std::string> commonDirectoryOf(Reader& reader, std::string_view root, EntryKind gitKind)
+{
+    const std::string gitEntry = joined(root, ".git");
+    std::string gitDirectory = gitEntry;
+    if (gitKind == EntryKind::file) {
+        const FileSystem::FileRead pointer = reader.read(gitEntry, maxPointerBytes);
+        constexpr std::string_view prefix = "gitdir: ";
+        if (pointer.status != ReadStatus::read || !pointer.bytes.starts_with(prefix))
+            return std::nullopt;
+        const std::string_view target = firstLineOf(std::string_view(pointer.bytes).substr(prefix.size()));
+        if (target.empty())
+            return std::nullopt;
+        gitDirectory = resolved(root, target);
+    }
+    const FileSystem::FileRead common = reader.read(joined(gitDirectory, "commondir"), maxPointerBytes);
+    if (common.status == ReadStatus::missing)
+        return gitDirectory;
+    const std::string_view target = firstLineOf(common.bytes);
+    if (common.status != ReadStatus::read || target.empty())
+        return std::nullopt;
+    return resolved(gitDirectory, target);
+}
+
+// The patterns of an ignore file, when it could be read.
+std::optional<IgnoreFile> ignoreFileAt(Reader& reader, const std::string& path)
+{
+    const FileSystem::FileRead file = reader.read(path, maxListBytes);
+    if (file.status != ReadStatus::read)
+        return std::nullopt;
+    return IgnoreFile(file.bytes);
+}
+
+} // namespace
+
+FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
+                      bool wantUrl, bool wantPrivate)
+{
+    FileLookup lookup;
+    if (directory.empty())
+        return lookup;
+    Reader reader(fileSystem);
+    const std::vector<std::string_view> levels = directoriesUpFrom(directory);
+
+    std::size_t repository = levels.size();
+    EntryKind gitKind = EntryKind::missing;
+    for (std::size_t level = 0; level < levels.size() && repository == levels.size(); ++level) {
+        gitKind = reader.entryKind(joined(levels[level], ".git"));
+        if (gitKind == EntryKind::file || gitKind == EntryKind::directory)
+            repository = level;
+    }
+
+    std::vector<IgnoreSource> sources;
+    bool ignoreCase = false;
+    std::optional<std::string_view> root;
+    if (repository < levels.size()) {
+        root = levels[repository];
+        const std::optional<std::string> common =
+            wantUrl || wantPrivate ? commonDirectoryOf(reader, *root, gitKind) : std::nullopt;
+        if (common) {
+            const FileSystem::FileRead file = reader.read(joined(*common, "config"), maxListBytes);
+            const GitConfig config(file.status == ReadStatus::read ? std::string_view(file.bytes) : "");
+            if (wantUrl)
+                lookup.repositoryUrl = repositoryUrlOf(config);
+            ignoreCase = config.boolean("core", "", "ignorecase", false);
+        }
+        if (wantPrivate) {
+            if (common) {
+                if (std::optional<IgnoreFile> exclude =
+                        ignoreFileAt(reader, joined(*common, "info\\exclude")))
+                    sources.push_back({"", std::move(*exclude)});
+            }
+            for (std::size_t level = repository + 1; level-- > 0;) {
+                if (std::optional<IgnoreFile> list =
+                        ignoreFileAt(reader, joined(levels[level], ".gitignore")))
+                    sources.push_back({relativePathOf(*root, levels[level]), std::move(*list)});
+            }
+        }
+    } else {
+        for (const std::string_view level : levels) {
+            const EntryKind kind = reader.entryKind(joined(level, ".gitignore"));
+            if (kind != EntryKind::file && kind != EntryKind::directory)
+                continue;
+            root = level;
+            // A directory of that name marks the workspace but holds no patterns.
+            if (wantPrivate && kind == EntryKind::file) {
+                if (std::optional<IgnoreFile> list = ignoreFileAt(reader, joined(level, ".gitignore")))
+                    sources.push_back({"", std::move(*list)});
+            }
+            break;
+        }
+    }
+    lookup.workspaceName = lastPathComponent(root ? std::string(*root) : directory);
+
+    if (wantPrivate) {
+        lookup.privateTestFailed = reader.failed();
+        if (root && !fileName.empty()) {
+            std::string relative = relativePathOf(*root, levels.front());
+            if (!relative.empty())
+                relative += '/';
+            relative += fileName;
+            lookup.privateFile = isIgnored(sources, relative, ignoreCase);
+        }
+    }
+    return lookup;
+}
+
+std::string lastPathComponent(const std::string& text)
+{
+    if (text.find('\\') == std::string::npos)
+        return text;
+    return text.substr(text.find_last_of("\\/") + 1);
+}
+
+} // namespace quillcast

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "workspace/file_system.h"
+
+#include <string>
+
+namespace quillcast {
+
+struct FileLookup {
+    // The root folder's name; the directory's last component (lastPathComponent) when there
+    // is no root.
+    std::string workspaceName;
+    // The "View Repository" address, empty when there is none or wantUrl is false.
+    std::string repositoryUrl;
+    // git would ignore the file (only computed when wantPrivate).
+    bool privateFile = false;
+    // A source of the private test could not be read (EntryKind::unknown, FileRead failed):
+    // the caller then treats the file as private.
+    bool privateTestFailed = false;
+};
+
+// What the presence needs to know of the file's workspace, read anew at every call.
+// Inside a git repository (the nearest ".git" above, a directory or a file) the workspace is
+// the repository; outside one it is the nearest directory holding a ".gitignore". The
+// private test follows git: info/exclude, then every .gitignore from the root down to the
+// file's directory. directory: as the editor gives it, with no trailing backslash; empty for
+// an unsaved buffer, and then nothing is looked up. fileName: the bare name. Throws only
+// when memory runs out; file-system failures are results.
+FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
+                      bool wantUrl, bool wantPrivate);
+
+// The text after the last "\" or "/" when the text holds a "\"; otherwise the text itself.
+std::string lastPathComponent(const std::string& text);
+
+} // namespace quillcast
