@@ -1,7 +1,7 @@
-// Times what the editor's UI thread pays at each caret move for the editor context: a refresh
-// (which now holds the private-file test), for a file eight directories below a workspace root whose
-// .gitignore holds 200 patterns, against the bare host messages that a refresh cannot avoid.
-#include "editor/editor_context.h"
+// Times what each caret move costs, for a file eight directories below a workspace root whose
+// .gitignore holds 200 patterns: on the editor's thread the snapshot, against the bare host
+// messages it cannot avoid; and on the refresh worker, once per frame, the workspace lookup.
+#include "editor/editor_snapshot.h"
 
 #include "host/host.h"
 #include "scratch_directory.h"
@@ -117,26 +117,17 @@ void run()
     host.state().languageType = 3;
     host.state().mainDocument = {14, 3, 2};
 
-    EditorContext context;
-    const Clock::time_point firstStart = Clock::now();
-    refreshEditorContext(context);
-    const bool firstAnswer = isPrivateFile(context);
-    const double firstCall = std::chrono::duration<double, std::micro>(Clock::now() - firstStart).count();
-    if (context.fileLookup.workspaceName != "workspace" || firstAnswer || context.repositoryUrl.empty()) {
-        std::fprintf(stderr, "unexpected context: workspace '%s', private %d, url '%s'\n",
-                     context.fileLookup.workspaceName.c_str(), firstAnswer, context.repositoryUrl.c_str());
+    const std::string directoryText = testing::utf8(directory);
+    const FileLookup first = lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, true);
+    if (first.workspaceName != "workspace" || first.privateFile || first.repositoryUrl.empty()) {
+        std::fprintf(stderr, "unexpected lookup: workspace '%s', private %d, url '%s'\n",
+                     first.workspaceName.c_str(), first.privateFile, first.repositoryUrl.c_str());
         return;
     }
 
     std::printf("editor context, file 8 directories below the root, 200 patterns, %d calls each\n", rounds);
-    std::printf("%-48s %9.1f us\n", "first refresh + isPrivateFile", firstCall);
-    print("refreshEditorContext + isPrivateFile", measure([&] {
-              refreshEditorContext(context);
-              isPrivateFile(context);
-          }));
-    print("refreshEditorContext alone", measure([&] { refreshEditorContext(context); }));
-    const std::string directoryText = testing::utf8(directory);
-    print("  of which lookUpFile",
+    print("editor's thread: readEditorSnapshot", measure([] { readEditorSnapshot(); }));
+    print("refresh worker, once per frame: lookUpFile",
           measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, true); }));
     print("  lookUpFile without the private test",
           measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, false); }));

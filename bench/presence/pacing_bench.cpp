@@ -8,7 +8,7 @@
 #include "presence/presence_engine.h"
 
 #include "bench_clock.h"
-#include "config/plugin_config.h"
+#include "presence_fixture.h"
 #include "presence_probe.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
@@ -119,7 +119,7 @@ void measureTyping(StandInHost& host, int delaySamples)
         Sleep(100);
     }
     const double typedMs = millisecondsSince(typingStart);
-    const std::string newest = PresenceProbe::composition(engine).value_or(PresenceActivity{}).state;
+    const std::string newest = "Size: " + std::to_string(host.state().mainDocument.length) + " bytes";
     // The newest composition may still wait for its turn.
     Sleep(4500);
     const auto frames = discord.frames();
@@ -147,10 +147,7 @@ void measureTyping(StandInHost& host, int delaySamples)
 
 int run(int calls, int delaySamples)
 {
-    {
-        CriticalSectionGuard guard(configLock);
-        setDefaultConfig(pluginConfig);
-    }
+    quillcast::testing::configure();
     StandInHost host;
     host.state().currentDirectory = L"C:\\";
     host.state().fileName = L"notes.txt";

@@ -7,7 +7,7 @@
 #include "presence/presence_engine.h"
 
 #include "bench_clock.h"
-#include "config/plugin_config.h"
+#include "presence_fixture.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
 
@@ -78,7 +78,8 @@ void timeFirstComposition(int samples)
         engine.updatePresence();
         const bool arrived = discord.waitForFrames(frames + 1);
         const double delay = millisecondsSince(start);
-        const auto activity = nlohmann::json::parse(discord.frames().back().payload).at("args").at("activity");
+        const auto activity =
+            nlohmann::json::parse(discord.frames().back().payload).at("args").at("activity");
         if (arrived && activity.is_object() && activity.contains("details"))
             delays.push_back(delay);
         engine.stopPresence();
@@ -88,10 +89,7 @@ void timeFirstComposition(int samples)
 
 int run(int stops, int samples)
 {
-    {
-        CriticalSectionGuard guard(configLock);
-        setDefaultConfig(pluginConfig);
-    }
+    quillcast::testing::configure();
     StandInHost host;
     host.state().currentDirectory = L"C:\\";
     host.state().fileName = L"notes.txt";

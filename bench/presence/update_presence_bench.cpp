@@ -1,12 +1,14 @@
-// Host-thread cost of one composition per caret move, against the stand-in host, for a file
-// eight directories below a workspace whose .gitignore has 200 lines; and the floor: the same
-// host messages sent with nothing else done.
+// Host-thread cost of updatePresence per caret move, against the stand-in host, for a file
+// eight directories below a workspace whose .gitignore has 200 lines, with the workers
+// running; the floor: the same host messages sent with nothing else done; and the
+// file-system calls made on the editor's thread, counted through the seam.
 #include "presence/presence_engine.h"
 
-#include "config/plugin_config.h"
 #include "host/host.h"
+#include "presence_fixture.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
+#include "stand_in_file_system.h"
 #include "stand_in_host.h"
 
 #include <windows.h>
@@ -29,6 +31,7 @@ struct Figures {
     double median;
     double p99;
     double mean;
+    double max;
 };
 
 Figures summarise(std::vector<double> samples)
@@ -40,7 +43,7 @@ Figures summarise(std::vector<double> samples)
     const auto at = [&](double fraction) {
         return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
     };
-    return {at(0.5), at(0.99), sum / samples.size()};
+    return {at(0.5), at(0.99), sum / samples.size(), samples.back()};
 }
 
 double microsecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency)
@@ -108,21 +111,25 @@ int run(int iterations)
     host.state().mainDocument.length = 18000;
     host.state().mainDocument.lineCount = 420;
 
+    // The workers run against a stand-in Discord, so the lookups happen as in the editor:
+    // in the background, once per frame.
     testing::StandInDiscord discord;
-    PresenceEngine engine;
+    auto files = std::make_shared<testing::StandInFileSystem>();
+    PresenceEngine engine(EngineTimings{}, startThread, files);
+    engine.startWorkers();
+    if (!testing::waitUntil([&] { return engine.connectionStatus().connected; }))
+        std::fprintf(stderr, "the refresh worker did not connect\n");
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
 
     for (const bool hideIfPrivate : {false, true}) {
-        {
-            CriticalSectionGuard guard(configLock);
-            setDefaultConfig(pluginConfig);
-            pluginConfig.hideIfPrivate = hideIfPrivate;
-        }
+        testing::configure([&](PluginConfig& config) { config.hideIfPrivate = hideIfPrivate; });
         engine.updatePresence();
         host.clearMessages();
         const std::size_t framesBefore = discord.frameCount();
+        const std::size_t editorCallsBefore = files->callsOn(GetCurrentThreadId());
+        const std::size_t callsBefore = files->callCount();
         std::vector<ReceivedMessage> oneComposition;
         std::vector<double> samples;
         samples.reserve(iterations);
@@ -137,6 +144,8 @@ int run(int iterations)
             host.clearMessages();
         }
         const std::size_t framesSent = discord.frameCount() - framesBefore;
+        const std::size_t editorCalls = files->callsOn(GetCurrentThreadId()) - editorCallsBefore;
+        const std::size_t backgroundCalls = files->callCount() - callsBefore - editorCalls;
 
         std::vector<double> floor;
         floor.reserve(iterations);
@@ -150,28 +159,17 @@ int run(int iterations)
 
         const Figures cost = summarise(samples);
         const Figures bare = summarise(floor);
-        std::printf("hideIfPrivate %-3s  updatePresence: median %8.1f us  p99 %8.1f us  mean %8.1f us  "
+        std::printf("hideIfPrivate %-3s  updatePresence: median %8.1f us  p99 %8.1f us  max %8.1f us  "
                     "(%zu frames sent)\n",
-                    hideIfPrivate ? "on" : "off", cost.median, cost.p99, cost.mean, framesSent);
+                    hideIfPrivate ? "on" : "off", cost.median, cost.p99, cost.max, framesSent);
         std::printf("                   floor (%2zu host messages alone): median %8.1f us  p99 %8.1f us  "
-                    "mean %8.1f us\n",
-                    oneComposition.size(), bare.median, bare.p99, bare.mean);
+                    "max %8.1f us\n",
+                    oneComposition.size(), bare.median, bare.p99, bare.max);
+        std::printf("                   file-system calls: %.2f per key on the editor's thread, %zu in the "
+                    "background\n",
+                    static_cast<double>(editorCalls) / iterations, backgroundCalls);
     }
-    // Where the time goes: the editor context's refresh alone, without the composition around it.
-    std::vector<double> refreshes;
-    refreshes.reserve(iterations);
-    EditorContext context;
-    for (int i = 0; i < iterations; ++i) {
-        moveCaret(host, i);
-        LARGE_INTEGER start;
-        QueryPerformanceCounter(&start);
-        refreshEditorContext(context);
-        refreshes.push_back(microsecondsSince(start, frequency));
-        host.clearMessages();
-    }
-    const Figures refresh = summarise(refreshes);
-    std::printf("refreshEditorContext alone          : median %8.1f us  p99 %8.1f us  mean %8.1f us\n",
-                refresh.median, refresh.p99, refresh.mean);
+    engine.stopPresence();
     std::printf("iterations per case: %d\n", iterations);
     return 0;
 }

@@ -27,7 +27,7 @@ int run(DWORD windowMs, int stops)
     PresenceEngine engine;
     const auto refreshWakeUps = PresenceProbe::countRefreshWakeUps(engine);
     const auto idleChecks = PresenceProbe::countIdleChecks(engine);
-    PresenceProbe::post(engine, PresenceActivity{.details = "Editing: notes.txt"});
+    PresenceProbe::post(engine, testing::editingRequest());
 
     engine.startWorkers();
     if (!discord.waitForFrames(2)) {

@@ -10,6 +10,8 @@ namespace quillcast {
 struct FormatVariable {
     std::string name;
     std::string value;
+
+    friend bool operator==(const FormatVariable&, const FormatVariable&) = default;
 };
 
 inline constexpr std::size_t formatVariableCount = 11;

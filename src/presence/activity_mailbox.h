@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discord/presence_activity.h"
+#include "presence/composition.h"
 #include "util/critical_section.h"
 #include "util/win32_handle.h"
 
@@ -9,12 +9,12 @@
 namespace quillcast {
 
 // The one door between the threads for what the profile should show: the editor's thread
-// posts its compositions, the idle worker the idle state, and the refresh worker, woken by
-// the event, takes the newest of both.
+// posts what it sees, the idle worker the idle state, and the refresh worker, woken by the
+// event, takes the newest of both and composes.
 class ActivityMailbox {
 public:
     struct Mail {
-        std::optional<PresenceActivity> composition; // none until the first is posted
+        std::optional<CompositionRequest> request; // none until the first is posted
         bool idle = false;
     };
 
@@ -23,9 +23,9 @@ public:
     ActivityMailbox(const ActivityMailbox&) = delete;
     ActivityMailbox& operator=(const ActivityMailbox&) = delete;
 
-    // A composition that differs from the last one is the user back at work: it also ends
-    // the idle state. Wakes the reader only for a change.
-    void postComposition(const PresenceActivity& activity);
+    // A request that differs from the last one is the user back at work: it also ends the
+    // idle state. Wakes the reader only for a change.
+    void postRequest(const CompositionRequest& request);
     // What the idle rule says now; kept until the next post or composition.
     void postIdle(bool idle);
 
@@ -36,9 +36,14 @@ public:
     [[nodiscard]] HANDLE wakeEvent() const noexcept { return wakeEvent_.get(); }
 
 private:
+    // Under the lock.
+    void wakeReader();
+
     CriticalSection lock_;
     KernelHandle wakeEvent_;
     Mail mail_;
+    // Raised and not yet taken: a second raise would cost a kernel call and wake no one more.
+    bool wakePending_ = false;
 };
 
 } // namespace quillcast

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace quillcast {
 
-PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarter)
-    : timings_(timings), threadStarter_(threadStarter), errorSink_([this](const std::string& message) {
+PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarter,
+                               std::shared_ptr<const FileSystem> fileSystem)
+    : timings_(timings), threadStarter_(threadStarter), fileSystem_(std::move(fileSystem)),
+      errorSink_([this](const std::string& message) {
           logDiscordError(message);
           board_.setLastError(message);
       }),
@@ -30,11 +33,12 @@ void PresenceEngine::startWorkers()
         return;
     if (!mailbox_.ready())
         throw std::runtime_error("CreateEvent() returns NULL");
-    const RefreshLinks links{client_,        mailbox_,          board_,     errorSink_,
-                             presenceStart_, lastActivityTime_, observers_, timings_};
+    const RefreshLinks links{client_,       mailbox_,    board_,         errorSink_,
+                             pendingError_, fileSystem_, presenceStart_, lastActivityTime_,
+                             observers_,    timings_};
     try {
         refreshWorker_ = std::make_unique<WorkerThread>(
-            [worker = RefreshWorker(links)](RunningFlag& running) mutable { worker.run(running); },
+            [worker = std::make_shared<RefreshWorker>(links)](RunningFlag& running) { worker->run(running); },
             pendingError_, threadStarter_);
         idleWorker_ = std::make_unique<WorkerThread>([this](RunningFlag& running) { idleLoop(running); },
                                                      pendingError_, threadStarter_);
@@ -52,6 +56,23 @@ void PresenceEngine::stopPresence()
     idleWorker_.reset();
     client_.disconnect(errorSink_);
     board_.setConnected(false);
+}
+
+void PresenceEngine::updatePresence()
+{
+    if (std::optional<EditorSnapshot> snapshot = readEditorSnapshot()) {
+        if (!sameActivity(*snapshot, editor_))
+            lastActivityTime_.store(currentUnixTime());
+        editor_ = std::move(*snapshot);
+    }
+    CompositionRequest request;
+    request.editor = editor_;
+    {
+        const CriticalSectionGuard guard(configLock);
+        request.config = pluginConfig;
+    }
+    // The refresh worker looks the workspace up and sends; this thread waits for neither.
+    mailbox_.postRequest(request);
 }
 
 void PresenceEngine::idleLoop(RunningFlag& running)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "discord/discord_ipc_client.h"
-#include "editor/editor_context.h"
+#include "editor/editor_snapshot.h"
 #include "presence/activity_mailbox.h"
 #include "presence/pending_error.h"
 #include "presence/refresh_worker.h"
 #include "presence/worker_thread.h"
+#include "workspace/file_system.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,18 +15,20 @@
 
 namespace quillcast {
 
-// Holds the connection, the editor context and the two workers. Only the refresh worker
-// talks to Discord while the presence runs: the editor's thread and the idle worker post
-// what should be shown to the mailbox, which wakes it.
+// Holds the connection, the editor's last snapshot and the two workers. Only the refresh
+// worker talks to Discord and, through its lookups, to the file system while the presence
+// runs: the editor's thread and the idle worker post what they see to the mailbox.
 class PresenceEngine {
 public:
-    explicit PresenceEngine(EngineTimings timings = {}, ThreadStarter threadStarter = startThread);
+    explicit PresenceEngine(EngineTimings timings = {}, ThreadStarter threadStarter = startThread,
+                            std::shared_ptr<const FileSystem> fileSystem = sharedSystemFileSystem());
     PresenceEngine(const PresenceEngine&) = delete;
     PresenceEngine& operator=(const PresenceEngine&) = delete;
 
     // Host main thread only.
     void startWorkers();
     void stopPresence();
+    // Host messages only: the editor's state goes to the refresh worker, which composes.
     void updatePresence();
 
     [[nodiscard]] ConnectionStatus connectionStatus() const { return board_.read(); }
@@ -39,13 +42,14 @@ private:
 
     const EngineTimings timings_;
     const ThreadStarter threadStarter_;
+    const std::shared_ptr<const FileSystem> fileSystem_;
     ConnectionBoard board_;
     // What every client operation reports to: logDiscordError, and the board keeps the text.
     const ErrorSink errorSink_;
     PendingError pendingError_;
     DiscordIpcClient client_;
     ActivityMailbox mailbox_;
-    EditorContext editorContext_;
+    EditorSnapshot editor_;
     std::atomic<std::int64_t> presenceStart_{0};
     std::atomic<std::int64_t> lastActivityTime_;
     WorkerObservers observers_;

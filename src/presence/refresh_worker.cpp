@@ -3,6 +3,7 @@
 #include "config/plugin_config.h"
 #include "util/unix_time.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillcast {
@@ -119,8 +120,8 @@ bool RefreshWorker::publish()
 void RefreshWorker::takeMail()
 {
     ActivityMailbox::Mail mail = links_.mailbox.take();
-    if (mail.composition)
-        composition_ = std::move(mail.composition);
+    if (mail.request)
+        request_ = std::move(mail.request);
     idle_ = mail.idle;
 }
 
@@ -136,6 +137,81 @@ std::optional<PresenceActivity> RefreshWorker::wanted() const
     return activity;
 }
 
+// Brings the composition as close to the newest request as the lookups allow: at most one
+// lookup runs, and one starts at most once per gap, when a frame could go out, so a request
+// replaced before its frame is never looked up. wakeAt comes down to when this must look again.
+void RefreshWorker::settleLookup(ULONGLONG now, ULONGLONG& wakeAt)
+{
+    if (resolver_.outstanding()) {
+        if (std::optional<WorkspaceAnswer> answer = resolver_.takeAnswer()) {
+            finishLookup(std::move(*answer));
+        } else {
+            const ULONGLONG timeout = lookupStartTick_ + links_.timings.lookupTimeoutMs;
+            if (now < timeout) {
+                wakeAt = std::min(wakeAt, timeout);
+                return;
+            }
+            // Privacy fails closed; anything else keeps what Discord shows until the answer.
+            if (composedFrom_ != lookingUp_ && lookingUp_->config.hideIfPrivate &&
+                !lookingUp_->editor.fileName.empty()) {
+                FileLookup failed;
+                failed.privateTestFailed = true;
+                composition_ = composeActivity(*lookingUp_, failed);
+                composedFrom_ = lookingUp_;
+            }
+            // A newer request is not held up by a file system that stopped answering.
+            if (request_ == lookingUp_)
+                return;
+            resolver_.abandon();
+            lookingUp_.reset();
+        }
+    }
+    if (!request_ || request_ == composedFrom_)
+        return;
+    const ULONGLONG due =
+        anyLookup_ ? std::max(delivery_.lastFrameTick, lookupStartTick_) + links_.timings.activityGapMs : 0;
+    if (now < due) {
+        wakeAt = std::min(wakeAt, due);
+        return;
+    }
+    startLookup(now);
+    if (resolver_.outstanding())
+        wakeAt = std::min(wakeAt, now + links_.timings.lookupTimeoutMs);
+}
+
+void RefreshWorker::startLookup(ULONGLONG now)
+{
+    anyLookup_ = true;
+    lookupStartTick_ = now;
+    // An unsaved buffer has no directory and so nothing to look up.
+    if (request_->editor.directory.empty()) {
+        composition_ = composeActivity(*request_, FileLookup{});
+        composedFrom_ = request_;
+        return;
+    }
+    if (!resolver_.start(questionOf(*request_)))
+        return;
+    lookingUp_ = request_;
+    if (links_.observers.lookupStarted)
+        links_.observers.lookupStarted();
+}
+
+void RefreshWorker::finishLookup(WorkspaceAnswer answer)
+{
+    if (!answer.failure.empty()) {
+        // Each failure once: the next lookup is likely to meet it again.
+        if (answer.failure != lastLookupFailure_)
+            links_.pendingError.post(answer.failure);
+        lastLookupFailure_ = answer.failure;
+        answer.lookup = FileLookup{};
+        answer.lookup.workspaceName = lastPathComponent(lookingUp_->editor.directory);
+        answer.lookup.privateTestFailed = true;
+    }
+    composition_ = composeActivity(*lookingUp_, answer.lookup);
+    composedFrom_ = std::move(lookingUp_);
+    lookingUp_.reset();
+}
+
 // Paces every activity frame on the connection, the keep-alive included, until an exchange
 // fails or the worker stops.
 void RefreshWorker::serveConnection(RunningFlag& running)
@@ -143,30 +219,34 @@ void RefreshWorker::serveConnection(RunningFlag& running)
     const EngineTimings& timings = links_.timings;
     while (running) {
         takeMail();
+        const ULONGLONG now = GetTickCount64();
+        ULONGLONG wakeAt = now + timings.keepAliveMs;
+        settleLookup(now, wakeAt);
         const std::optional<PresenceActivity> activity = wanted();
         const bool changed = activity && activity != delivery_.shown;
-        if (!changed && !delivery_.shown) {
-            // Nothing composed yet, so nothing to keep alive.
-            waitForMail(timings.keepAliveMs, running);
-            continue;
+        // Until something has been shown there is nothing to keep alive; the first frame of a
+        // connection goes at once.
+        if (changed || delivery_.shown) {
+            const ULONGLONG due =
+                !delivery_.shown
+                    ? 0
+                    : delivery_.lastFrameTick + (changed ? timings.activityGapMs : timings.keepAliveMs);
+            if (now >= due) {
+                if (!(changed ? sendActivity(*activity) : sendKeepAlive()))
+                    return;
+                continue;
+            }
+            wakeAt = std::min(wakeAt, due);
         }
-        // The first frame of a connection goes at once.
-        const ULONGLONG due = !delivery_.shown ? 0
-                                               : delivery_.lastFrameTick +
-                                                     (changed ? timings.activityGapMs : timings.keepAliveMs);
-        const ULONGLONG now = GetTickCount64();
-        if (now < due) {
-            waitForMail(static_cast<DWORD>(due - now), running);
-            continue;
-        }
-        if (!(changed ? sendActivity(*activity) : sendKeepAlive()))
-            return;
+        waitForMail(wakeAt, running);
     }
 }
 
-void RefreshWorker::waitForMail(DWORD milliseconds, RunningFlag& running)
+void RefreshWorker::waitForMail(ULONGLONG wakeAt, RunningFlag& running)
 {
-    waitWhileRunning(milliseconds, running, links_.mailbox.wakeEvent());
+    const ULONGLONG now = GetTickCount64();
+    waitWhileRunning(wakeAt > now ? static_cast<DWORD>(wakeAt - now) : 0, running, links_.mailbox.wakeEvent(),
+                     resolver_.answeredEvent());
     if (links_.observers.refreshWoke)
         links_.observers.refreshWoke();
 }

@@ -2,7 +2,10 @@
 
 #include "discord/discord_ipc_client.h"
 #include "presence/activity_mailbox.h"
+#include "presence/composition.h"
+#include "presence/pending_error.h"
 #include "presence/worker_thread.h"
+#include "presence/workspace_resolver.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +23,9 @@ struct EngineTimings {
     DWORD idleCheckMs = 1000;
     // Discord keeps about 5 activity updates in 20 s and silently drops the rest.
     DWORD activityGapMs = 4000;
+    // After this long without an answer from the file system, a file that may be private
+    // is shown as "Private File" while the lookup goes on.
+    DWORD lookupTimeoutMs = 1000;
     PipeTimeouts pipe;
 };
 
@@ -59,6 +65,7 @@ struct WorkerObservers {
     std::function<void()> idleCheckDone;
     std::function<void()> frameExchanged; // an activity frame or keep-alive, whatever its result
     std::function<void()> refreshWoke;    // a wait of the connected refresh worker ended
+    std::function<void()> lookupStarted;  // a workspace lookup went to the file system
 };
 
 // What the refresh worker shares with the engine that starts it.
@@ -67,6 +74,8 @@ struct RefreshLinks {
     ActivityMailbox& mailbox;
     ConnectionBoard& board;
     const ErrorSink& errorSink;
+    PendingError& pendingError;
+    std::shared_ptr<const FileSystem> fileSystem;
     std::atomic<std::int64_t>& presenceStart;
     std::atomic<std::int64_t>& lastActivityTime;
     const WorkerObservers& observers;
@@ -74,10 +83,11 @@ struct RefreshLinks {
 };
 
 // The one thread on the pipe while the presence runs: it connects, publishes after every
-// (re)connection, paces every activity frame and keeps the connection alive.
+// (re)connection, composes once per frame from the newest request and a workspace lookup,
+// paces every activity frame and keeps the connection alive.
 class RefreshWorker {
 public:
-    explicit RefreshWorker(const RefreshLinks& links) : links_(links) {}
+    explicit RefreshWorker(const RefreshLinks& links) : links_(links), resolver_(links.fileSystem) {}
 
     void run(RunningFlag& running);
 
@@ -94,15 +104,26 @@ private:
     bool publish();
     void serveConnection(RunningFlag& running);
     void takeMail();
+    void settleLookup(ULONGLONG now, ULONGLONG& wakeAt);
+    void startLookup(ULONGLONG now);
+    void finishLookup(WorkspaceAnswer answer);
     [[nodiscard]] std::optional<PresenceActivity> wanted() const;
     bool sendActivity(const PresenceActivity& activity);
     bool sendKeepAlive();
     bool recordFrame(bool succeeded);
-    void waitForMail(DWORD milliseconds, RunningFlag& running);
+    void waitForMail(ULONGLONG wakeAt, RunningFlag& running);
 
     RefreshLinks links_;
     Delivery delivery_;
+    // The newest request, the one being looked up, and the one the composition shows.
+    std::optional<CompositionRequest> request_;
+    std::optional<CompositionRequest> lookingUp_;
+    std::optional<CompositionRequest> composedFrom_;
     std::optional<PresenceActivity> composition_;
+    WorkspaceResolver resolver_;
+    ULONGLONG lookupStartTick_ = 0;
+    bool anyLookup_ = false;
+    std::string lastLookupFailure_;
     bool idle_ = false;
     bool firstPublication_ = true;
     ReconnectPacing pacing_;

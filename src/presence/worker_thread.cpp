@@ -52,7 +52,7 @@ DWORD WINAPI WorkerThread::run(LPVOID record) noexcept
     return 0;
 }
 
-void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake)
+void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake, HANDLE otherWake)
 {
     if (!running)
         return;
@@ -62,10 +62,12 @@ void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake)
     const bool timed = timer && SetWaitableTimer(timer.get(), &dueTime, 0, nullptr, nullptr, FALSE);
     // The flag is cleared before its event is raised, so one wait on both cannot miss a stop.
     // Without a timer the wait's own time-out keeps the worker from spinning.
-    HANDLE handles[3] = {running.clearedEvent()};
+    HANDLE handles[4] = {running.clearedEvent()};
     DWORD count = 1;
-    if (wake != nullptr)
-        handles[count++] = wake;
+    for (const HANDLE event : {wake, otherWake}) {
+        if (event != nullptr)
+            handles[count++] = event;
+    }
     if (timed)
         handles[count++] = timer.get();
     WaitForMultipleObjects(count, handles, FALSE, timed ? INFINITE : milliseconds);

@@ -58,7 +58,8 @@ private:
     KernelHandle handle_;
 };
 
-// Waits the given time, or less when the flag is cleared or wake (when given) is raised.
-void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake = nullptr);
+// Waits the given time, or less when the flag is cleared or an event given is raised.
+void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake = nullptr,
+                      HANDLE otherWake = nullptr);
 
 } // namespace quillcast

@@ -131,4 +131,9 @@ const FileSystem& systemFileSystem()
     return instance;
 }
 
+std::shared_ptr<const FileSystem> sharedSystemFileSystem()
+{
+    return std::shared_ptr<const FileSystem>(std::shared_ptr<const FileSystem>(), &systemFileSystem());
+}
+
 } // namespace quillcast

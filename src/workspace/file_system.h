@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace quillcast {
@@ -26,5 +27,7 @@ public:
 // The real one, through Win32 (links and junctions followed). Stateless; safe from any
 // thread; lives until unload.
 const FileSystem& systemFileSystem();
+// The same, for owners that keep the file system they were given; it owns nothing.
+std::shared_ptr<const FileSystem> sharedSystemFileSystem();
 
 } // namespace quillcast

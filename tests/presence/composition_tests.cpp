@@ -1,9 +1,12 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
+#include "presence/composition.h"
+#include "presence_fixture.h"
 #include "presence_probe.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
+#include "workspace/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +29,13 @@ void PrintTo(const PresenceActivity& activity, std::ostream* out)
 
 namespace {
 
+using testing::configure;
 using testing::StandInHost;
 
 void setText(char (&field)[configTextSize], const char* text)
 {
     std::memset(field, 0, configTextSize);
     std::strncpy(field, text, configTextSize - 1);
-}
-
-void configure(const std::function<void(PluginConfig&)>& change = {})
-{
-    CriticalSectionGuard guard(configLock);
-    setDefaultConfig(pluginConfig);
-    if (change)
-        change(pluginConfig);
 }
 
 // A file in app\src of a checkout whose origin is on example.com and whose .gitignore hides
@@ -74,8 +70,14 @@ protected:
         host.state().languageType = languageType;
     }
 
-    // The composition posted for the refresh worker.
-    PresenceActivity shared() { return PresenceProbe::composition(engine).value_or(PresenceActivity{}); }
+    // What the refresh worker composes from the request posted, with its lookup.
+    PresenceActivity shared()
+    {
+        const CompositionRequest request = PresenceProbe::request(engine).value();
+        const WorkspaceQuestion question = questionOf(request);
+        return composeActivity(request, lookUpFile(systemFileSystem(), question.directory, question.fileName,
+                                                   question.wantUrl, question.wantPrivate));
+    }
 
     testing::ScratchDirectory directory;
     StandInHost host;
@@ -216,15 +218,13 @@ TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
                                  "favicon", "Notepad++", "", false));
 }
 
-TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThemAndKeepsThePresenceStartTime)
+TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThem)
 {
-    PresenceProbe::setPresenceStart(engine, 4242);
     engine.updatePresence();
     showFile(L"", L"", 0);
     engine.updatePresence();
     EXPECT_EQ(shared().details, "");
     EXPECT_EQ(shared().state, "");
-    EXPECT_EQ(shared().startTime, 4242);
 }
 
 // Sending is the refresh worker's: without it nothing goes out, and the user's activity is

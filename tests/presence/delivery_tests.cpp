@@ -211,6 +211,8 @@ TEST_F(DeliveryTest, WithDiscordAbsentCompositionsCauseNoConnectionAttempts)
 {
     ::testing::internal::CaptureStdout();
     start(0);
+    // The first attempt has failed; the pause after it lasts for ever.
+    ASSERT_TRUE(waitUntil([&] { return !engine->connectionStatus().lastError.empty(); }));
     for (int key = 0; key < 50; ++key)
         type();
     engine->stopPresence();

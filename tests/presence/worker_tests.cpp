@@ -52,7 +52,7 @@ protected:
 
     std::int64_t presenceStart() { return PresenceProbe::presenceStart(*engine); }
     void setPresenceStart(std::int64_t time) { PresenceProbe::setPresenceStart(*engine, time); }
-    void compose(const PresenceActivity& activity) { PresenceProbe::post(*engine, activity); }
+    void compose(const CompositionRequest& request) { PresenceProbe::post(*engine, request); }
     void setLastActivity(std::int64_t time) { PresenceProbe::setLastActivityTime(*engine, time); }
     void countIdleChecks() { idleChecks = PresenceProbe::countIdleChecks(*engine); }
 
@@ -67,21 +67,11 @@ protected:
     std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
 };
 
-PresenceActivity editingActivity()
-{
-    PresenceActivity activity;
-    activity.details = "Editing: notes.txt";
-    activity.state = "Size: 12 bytes";
-    activity.largeImage = "favicon";
-    activity.largeText = "Notepad++";
-    return activity;
-}
-
 TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
 {
     constexpr DWORD retryMs = 100;
     makeEngine(timings(retryMs, forever, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord(0, false);
 
     ::testing::internal::CaptureStdout();
@@ -116,7 +106,7 @@ TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
 TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
 {
     makeEngine(timings(50, 100, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForFrames(2));
@@ -144,7 +134,7 @@ TEST_F(WorkerTest, StartTimeSurvivesARestartOfDiscordAndANewWorkerSetsItAnew)
 TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
 {
     makeEngine(timings(50, 50, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForFrames(5));
@@ -162,7 +152,7 @@ TEST_F(WorkerTest, KeepAliveResendsTheLastCommandUnchanged)
 TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithTheStartTime)
 {
     makeEngine(timings(forever, 50, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     discord.script({Reply::usual(), Reply::usual(), Reply::error()});
     engine->startWorkers();
@@ -185,7 +175,7 @@ TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithTheStar
 TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 {
     makeEngine(timings(forever, forever, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
@@ -200,7 +190,7 @@ TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
 {
     makeEngine(timings(forever, forever, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
@@ -212,7 +202,7 @@ TEST_F(WorkerTest, CommandsRefusedEveryTimeDoNotFloodDiscord)
 {
     constexpr DWORD retryMs = 200;
     makeEngine(timings(retryMs, forever, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
 
@@ -240,7 +230,7 @@ protected:
     {
         makeEngine(timings(50, forever, 20));
         countIdleChecks();
-        compose(editingActivity());
+        compose(testing::editingRequest());
         engine->startWorkers();
         ASSERT_TRUE(discord.waitForFrames(2));
         publishedActivity = activityOf(discord.frames()[1]);
@@ -265,7 +255,7 @@ TEST_F(IdleWorkerTest, ShowsTheIdlePresenceAfterIdleTimeAndTheNormalOneOnReturn)
     setLastActivity(currentUnixTime());
     ASSERT_TRUE(discord.waitForFrames(4));
     EXPECT_EQ(activityOf(discord.frames()[3]), publishedActivity);
-    EXPECT_EQ(PresenceProbe::composition(*engine)->details, "Editing: notes.txt");
+    EXPECT_EQ(activityOf(discord.frames()[3]).at("details"), "Editing: notes.txt");
 }
 
 TEST_F(IdleWorkerTest, HideIdleStatusNeitherShowsNorWithdrawsTheIdlePresence)
@@ -321,7 +311,7 @@ TEST_F(IdleWorkerTest, AnIdleStatePostedBeforeTheConnectionIsShownAfterIt)
     configure([](PluginConfig& config) { config.idleTime = 60; });
     makeEngine(timings(50, forever, 20));
     countIdleChecks();
-    compose(editingActivity());
+    compose(testing::editingRequest());
     setLastActivity(currentUnixTime() - 61);
     StandInDiscord discord(0, false);
     engine->startWorkers();
@@ -340,7 +330,7 @@ TEST_F(IdleWorkerTest, WithAnIdleTimeOfZeroTheIdlePresenceComesBackAfterAReconne
     configure([](PluginConfig& config) { config.idleTime = 0; });
     // A keep-alive notices the restart.
     makeEngine(timings(50, 50, 20));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     engine->startWorkers();
     const auto idleOn = [&](int connection) {
@@ -367,7 +357,7 @@ TEST_F(WorkerTest, TheFirstFrameOfASessionIsTheFirstComposition)
     engine->startWorkers();
     ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
 
-    compose(editingActivity());
+    compose(testing::editingRequest());
     ASSERT_TRUE(discord.waitForFrames(2));
     const auto frames = discord.frames();
     EXPECT_EQ(frames[0].opcode, Handshake);
@@ -387,7 +377,7 @@ TEST_F(WorkerTest, AStopReturnsWhileDiscordHoldsItsReplyAndClosesThePipe)
         EngineTimings slowPipe = timings(forever, forever, forever);
         slowPipe.pipe = PipeTimeouts{forever, forever};
         makeEngine(slowPipe);
-        compose(editingActivity());
+        compose(testing::editingRequest());
         StandInDiscord discord;
         discord.holdReplies(hang.answersFirst);
         ::testing::internal::CaptureStdout();
@@ -430,7 +420,7 @@ TEST_F(WorkerTest, StopEndsBothWaitingWorkersAndClearsTheActivityAtOnce)
 {
     makeEngine(timings(forever, forever, forever, forever));
     const auto exchanges = PresenceProbe::countFrameExchanges(*engine);
-    compose(editingActivity());
+    compose(testing::editingRequest());
     StandInDiscord discord;
     engine->startWorkers();
     // The publication's reply read: a stop cuts a pending exchange short, and then the
@@ -463,7 +453,7 @@ TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
     StandInDiscord discord;
     discord.script(Reply::delayed(1000));
     makeEngine(timings(forever, forever, forever));
-    compose(editingActivity());
+    compose(testing::editingRequest());
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForHandshakes(1));
     // The handshake's reply is still on its way: the stop cuts the attempt short.

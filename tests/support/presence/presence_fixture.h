@@ -1,12 +1,15 @@
 #pragma once
 
 #include "config/plugin_config.h"
+#include "presence/composition.h"
 #include "presence/refresh_worker.h"
 #include "stand_in_discord.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 // The set-up the presence tests and benchmarks share: the settings, short intervals in
 // place of the product's, and the activity a frame carries.
@@ -33,6 +36,24 @@ inline EngineTimings timings(DWORD connectRetryMs, DWORD keepAliveMs, DWORD idle
     result.idleCheckMs = idleCheckMs;
     result.activityGapMs = activityGapMs;
     return result;
+}
+
+// What the editor shows of an unsaved buffer of that name, with the settings in force: a
+// request that needs no file system, composed as "Editing: <name>".
+inline CompositionRequest editingRequest(const std::string& fileName = "notes.txt", std::int64_t size = 12)
+{
+    CompositionRequest request;
+    request.editor.fileName = fileName;
+    request.editor.extension = ".txt";
+    request.editor.language = languageImageFor(0, ".txt");
+    request.editor.line = 1;
+    request.editor.column = 1;
+    request.editor.documentSize = size;
+    request.editor.variables[slotIndex(FormatSlot::file)].value = fileName;
+    request.editor.variables[slotIndex(FormatSlot::size)].value = std::to_string(size) + " bytes";
+    const CriticalSectionGuard guard(configLock);
+    request.config = pluginConfig;
+    return request;
 }
 
 // The "activity" of a SET_ACTIVITY frame: an object, or null for the clear command.

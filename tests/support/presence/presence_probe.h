@@ -11,7 +11,7 @@
 
 // The tests' one door into the engine's private state, for what its operations do not show.
 //
-//     PresenceProbe::post(engine, activity);   // as updatePresence posts a composition
+//     PresenceProbe::post(engine, request);    // as updatePresence posts what the editor shows
 //     EXPECT_GT(PresenceProbe::presenceStart(engine), 0);
 namespace quillcast {
 
@@ -31,14 +31,14 @@ struct PresenceProbe {
         engine.lastActivityTime_.store(time);
     }
 
-    static void post(PresenceEngine& engine, const PresenceActivity& composition)
+    static void post(PresenceEngine& engine, const CompositionRequest& request)
     {
-        engine.mailbox_.postComposition(composition);
+        engine.mailbox_.postRequest(request);
     }
-    // The newest composition posted, none before the first.
-    static std::optional<PresenceActivity> composition(PresenceEngine& engine)
+    // The newest request posted, none before the first.
+    static std::optional<CompositionRequest> request(PresenceEngine& engine)
     {
-        return engine.mailbox_.take().composition;
+        return engine.mailbox_.take().request;
     }
 
     static const DiscordIpcClient& client(const PresenceEngine& engine) { return engine.client_; }
@@ -62,6 +62,10 @@ struct PresenceProbe {
     static std::shared_ptr<std::atomic<std::uint64_t>> countRefreshWakeUps(PresenceEngine& engine)
     {
         return counter(engine.observers_.refreshWoke);
+    }
+    static std::shared_ptr<std::atomic<std::uint64_t>> countLookups(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.lookupStarted);
     }
 
 private:

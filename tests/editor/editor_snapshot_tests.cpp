@@ -1,9 +1,11 @@
-#include "editor/editor_context.h"
+#include "editor/editor_snapshot.h"
 
 #include "host/host.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
 #include "util/unicode.h"
+#include "workspace/file_system.h"
+#include "workspace/workspace_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,24 @@ using testing::utf8;
 
 using enum FormatSlot;
 
-class EditorContextTest : public ::testing::Test {
+// What the editor's thread reads at a notification, and what the refresh worker's lookup
+// adds to it before it composes.
+struct SeenFile {
+    EditorSnapshot snapshot;
+    FileLookup lookup;
+    bool unchanged = false;
+};
+
+void refresh(SeenFile& seen)
+{
+    if (std::optional<EditorSnapshot> read = readEditorSnapshot()) {
+        seen.unchanged = sameActivity(*read, seen.snapshot);
+        seen.snapshot = std::move(*read);
+    }
+    seen.lookup = lookUpFile(systemFileSystem(), seen.snapshot.directory, seen.snapshot.fileName, true, true);
+}
+
+class EditorSnapshotTest : public ::testing::Test {
 protected:
     // Shows a file of the given directory in the editor, as the host reports it.
     void show(const std::filesystem::path& directory, const std::wstring& fileName,
@@ -30,27 +49,31 @@ protected:
         host.state().languageType = languageType;
     }
 
-    const std::string& slot(FormatSlot which) const { return context.variables[slotIndex(which)].value; }
+    const std::string& slot(FormatSlot which) const
+    {
+        return which == workspace ? context.lookup.workspaceName
+                                  : context.snapshot.variables[slotIndex(which)].value;
+    }
 
     ScratchDirectory scratch;
     StandInHost host;
-    EditorContext context;
+    SeenFile context;
 };
 
-TEST_F(EditorContextTest, StartsWithNamedSlotsAndNothingElse)
+TEST_F(EditorSnapshotTest, StartsWithNamedSlotsAndNothingElse)
 {
     for (const FormatVariableName& variable : formatVariableTable) {
-        EXPECT_EQ(context.variables[slotIndex(variable.slot)].name, variable.name);
-        EXPECT_EQ(context.variables[slotIndex(variable.slot)].value, "");
+        EXPECT_EQ(context.snapshot.variables[slotIndex(variable.slot)].name, variable.name);
+        EXPECT_EQ(context.snapshot.variables[slotIndex(variable.slot)].value, "");
     }
-    EXPECT_EQ(context.fileName, "");
-    EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.snapshot.fileName, "");
+    EXPECT_EQ(context.lookup.repositoryUrl, "");
+    EXPECT_FALSE(context.lookup.privateFile);
     EXPECT_FALSE(context.unchanged);
-    EXPECT_EQ(context.documentSize, 0);
+    EXPECT_EQ(context.snapshot.documentSize, 0);
 }
 
-TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
+TEST_F(EditorSnapshotTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
 {
     scratch.writeFile("app/.git/config",
                       "[remote \"origin\"]\r\n\turl = https://me:token@host/me/app.git\r\n");
@@ -60,11 +83,11 @@ TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     host.state().column = 4;
     host.state().mainDocument = {123456, 99, 340};
 
-    refreshEditorContext(context);
+    refresh(context);
 
-    EXPECT_EQ(context.fileName, "main.py");
-    EXPECT_EQ(context.extension, ".py");
-    EXPECT_EQ(context.language, (LanguageImage{"PYTHON", "python"}));
+    EXPECT_EQ(context.snapshot.fileName, "main.py");
+    EXPECT_EQ(context.snapshot.extension, ".py");
+    EXPECT_EQ(context.snapshot.language, (LanguageImage{"PYTHON", "python"}));
     EXPECT_EQ(slot(file), "main.py");
     EXPECT_EQ(slot(extension), ".py");
     EXPECT_EQ(slot(line), "12");
@@ -76,9 +99,9 @@ TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(slot(upperLang), "PYTHON");
     EXPECT_EQ(slot(position), "100");
     EXPECT_EQ(slot(workspace), "app");
-    EXPECT_EQ(context.documentSize, 123456);
-    EXPECT_EQ(context.repositoryUrl, "https://host/me/app.git");
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.snapshot.documentSize, 123456);
+    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
+    EXPECT_FALSE(context.lookup.privateFile);
     EXPECT_FALSE(context.unchanged);
 
     EXPECT_EQ(host.messageCount(HostWindow::main, msg::getCurrentLangType), 1);
@@ -86,16 +109,16 @@ TEST_F(EditorContextTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(host.messageCount(HostWindow::secondaryView, msg::sciGetLength), 0);
 }
 
-TEST_F(EditorContextTest, TheSecondaryViewAnswersWhenItIsCurrent)
+TEST_F(EditorSnapshotTest, TheSecondaryViewAnswersWhenItIsCurrent)
 {
     show(scratch.makeDirectory("plain"), L"notes.txt", L".txt");
     host.state().currentView = HostView::secondary;
     host.state().mainDocument = {1, 1, 1};
     host.state().secondaryDocument = {2048, 7, 42};
 
-    refreshEditorContext(context);
+    refresh(context);
 
-    EXPECT_EQ(context.documentSize, 2048);
+    EXPECT_EQ(context.snapshot.documentSize, 2048);
     EXPECT_EQ(slot(size), "2.00 KB");
     EXPECT_EQ(slot(lineCount), "42");
     EXPECT_EQ(slot(position), "8");
@@ -103,66 +126,66 @@ TEST_F(EditorContextTest, TheSecondaryViewAnswersWhenItIsCurrent)
     EXPECT_EQ(host.messageCount(HostWindow::secondaryView, msg::sciGetLineCount), 1);
 }
 
-TEST_F(EditorContextTest, WithoutACurrentViewNothingChanges)
+TEST_F(EditorSnapshotTest, WithoutACurrentViewNothingChanges)
 {
     show(scratch.makeDirectory("first"), L"a.c", L".c", 2);
-    refreshEditorContext(context);
-    refreshEditorContext(context);
+    refresh(context);
+    refresh(context);
     ASSERT_TRUE(context.unchanged);
-    const EditorContext before = context;
+    const SeenFile before = context;
 
     show(scratch.makeDirectory("second"), L"b.rs", L".rs", 81);
     host.state().line = 9;
     host.state().currentView = HostView::none;
     host.clearMessages();
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_EQ(host.totalMessageCount(), 1);
 
     host.state().currentView = HostView::secondary;
     hostBinding.npp.scintillaSecondHandle = nullptr;
-    refreshEditorContext(context);
+    refresh(context);
 
-    EXPECT_EQ(context.fileName, before.fileName);
-    EXPECT_EQ(context.language, before.language);
+    EXPECT_EQ(context.snapshot.fileName, before.snapshot.fileName);
+    EXPECT_EQ(context.snapshot.language, before.snapshot.language);
     EXPECT_EQ(context.unchanged, before.unchanged);
     for (std::size_t i = 0; i < formatVariableCount; ++i)
-        EXPECT_EQ(context.variables[i].value, before.variables[i].value);
+        EXPECT_EQ(context.snapshot.variables[i].value, before.snapshot.variables[i].value);
 }
 
-TEST_F(EditorContextTest, UnchangedFollowsLineColumnAndSize)
+TEST_F(EditorSnapshotTest, UnchangedFollowsLineColumnAndSize)
 {
     show(scratch.makeDirectory("plain"), L"a.txt", L".txt");
     host.state().mainDocument.length = 10;
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_FALSE(context.unchanged) << "lines count from 1, so the first refresh always differs";
 
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_TRUE(context.unchanged);
 
     host.state().column = 1;
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_FALSE(context.unchanged);
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_TRUE(context.unchanged);
 
     host.state().mainDocument.length = 11;
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_FALSE(context.unchanged);
 
     host.state().line = 3;
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_FALSE(context.unchanged);
 
     host.state().mainDocument.position = 50;
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_TRUE(context.unchanged) << "the caret position alone does not count";
 }
 
-TEST_F(EditorContextTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeCases)
+TEST_F(EditorSnapshotTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeCases)
 {
     show(scratch.makeDirectory("docs"), L"README.MD", L".MD");
-    refreshEditorContext(context);
-    EXPECT_EQ(context.language, (LanguageImage{"MARKDOWN", "markdown"}));
+    refresh(context);
+    EXPECT_EQ(context.snapshot.language, (LanguageImage{"MARKDOWN", "markdown"}));
     EXPECT_EQ(slot(extension), ".MD");
 
     struct Case {
@@ -178,135 +201,135 @@ TEST_F(EditorContextTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeC
     for (const Case& c : cases) {
         host.state().languageType = c.languageType;
         host.state().extension = L".x";
-        refreshEditorContext(context);
+        refresh(context);
         EXPECT_EQ(slot(lang), c.lower);
         EXPECT_EQ(slot(capitalisedLang), c.capitalised);
         EXPECT_EQ(slot(upperLang), c.upper);
     }
 }
 
-TEST_F(EditorContextTest, AnUnsavedBufferHasNoWorkspaceAndNoLanguageQuestion)
+TEST_F(EditorSnapshotTest, AnUnsavedBufferHasNoWorkspaceAndNoLanguageQuestion)
 {
     show(std::filesystem::path(), L"new 1", L"", 22);
-    refreshEditorContext(context);
-    EXPECT_EQ(context.fileName, "new 1");
-    EXPECT_EQ(context.language, (LanguageImage{"TEXT", "favicon"}));
+    refresh(context);
+    EXPECT_EQ(context.snapshot.fileName, "new 1");
+    EXPECT_EQ(context.snapshot.language, (LanguageImage{"TEXT", "favicon"}));
     EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
     EXPECT_EQ(slot(workspace), "");
-    EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.lookup.repositoryUrl, "");
+    EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, AFolderWithoutMarkersNamesItsOwnDirectory)
+TEST_F(EditorSnapshotTest, AFolderWithoutMarkersNamesItsOwnDirectory)
 {
     show(scratch.makeDirectory("loose/notes"), L"todo.txt", L".txt");
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_EQ(slot(workspace), "notes");
-    EXPECT_EQ(context.repositoryUrl, "");
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.lookup.repositoryUrl, "");
+    EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, ANestedGitignoreLeavesTheWorkspaceToTheRepository)
+TEST_F(EditorSnapshotTest, ANestedGitignoreLeavesTheWorkspaceToTheRepository)
 {
     scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/app.git\n");
     scratch.writeFile("app/.gitignore", "*.o\n");
     scratch.writeFile("app/vendor/.gitignore", "*.tmp\n");
     show(scratch.makeDirectory("app/vendor/lib"), L"x.c", L".c", 2);
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_EQ(slot(workspace), "app");
-    EXPECT_EQ(context.repositoryUrl, "https://host/me/app.git");
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
+    EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, NonAsciiNamesReachTheSlotsAsUtf8)
+TEST_F(EditorSnapshotTest, NonAsciiNamesReachTheSlotsAsUtf8)
 {
     const std::string project = "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"; // Проект
     scratch.writeFile(project + "/.gitignore", "caf\xC3\xA9*\n");
     show(scratch.makeDirectory(project + "/\xE6\x97\xA5\xE6\x9C\xAC"), L"caf\u00E9.py", L".py", 22);
-    refreshEditorContext(context);
+    refresh(context);
     EXPECT_EQ(slot(file), "caf\xC3\xA9.py");
     EXPECT_EQ(slot(workspace), project);
-    EXPECT_TRUE(isPrivateFile(context));
+    EXPECT_TRUE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, IsPrivateFileAnswersFromTheRefreshAndMatchesTheRelativePath)
+TEST_F(EditorSnapshotTest, IsPrivateFileAnswersFromTheRefreshAndMatchesTheRelativePath)
 {
     scratch.writeFile("app/.gitignore", "*.env\nsecret/\n");
     const std::filesystem::path src = scratch.makeDirectory("app/src");
     show(src, L"main.py", L".py", 22);
-    refreshEditorContext(context);
+    refresh(context);
 
     host.clearMessages();
-    EXPECT_FALSE(isPrivateFile(context));
+    EXPECT_FALSE(context.lookup.privateFile);
     EXPECT_EQ(host.totalMessageCount(), 0);
 
     show(src, L"prod.env", L".env");
-    refreshEditorContext(context);
-    EXPECT_TRUE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_TRUE(context.lookup.privateFile);
 
     show(scratch.makeDirectory("app/secret"), L"keys.txt", L".txt");
-    refreshEditorContext(context);
-    EXPECT_TRUE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_TRUE(context.lookup.privateFile);
 
     // "secret/" is searched in the path relative to the root, not in the whole path.
     scratch.writeFile("secret/app/.gitignore", "*.env\n");
     show(scratch.makeDirectory("secret/app/src"), L"keys.txt", L".txt");
-    refreshEditorContext(context);
-    EXPECT_FALSE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, EditsOfTheWorkspaceTakeEffectAtTheNextRefresh)
+TEST_F(EditorSnapshotTest, EditsOfTheWorkspaceTakeEffectAtTheNextRefresh)
 {
     scratch.writeFile("app/.gitignore", "*.log\n");
     scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = https://host/me/old\n");
     show(scratch.makeDirectory("app"), L"debug.log", L".log");
-    refreshEditorContext(context);
-    EXPECT_TRUE(isPrivateFile(context));
-    EXPECT_EQ(context.repositoryUrl, "https://host/me/old");
+    refresh(context);
+    EXPECT_TRUE(context.lookup.privateFile);
+    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/old");
 
     scratch.writeFile("app/.gitignore", "*.tmp\n");
     scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/new.git\n");
-    refreshEditorContext(context);
-    EXPECT_FALSE(isPrivateFile(context));
-    EXPECT_EQ(context.repositoryUrl, "https://host/me/new.git");
+    refresh(context);
+    EXPECT_FALSE(context.lookup.privateFile);
+    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/new.git");
 
     scratch.writeFile("app/.gitignore", "*.tmp\n(a+)+$\n[bad\ndebug.*\n");
-    refreshEditorContext(context);
-    EXPECT_TRUE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_TRUE(context.lookup.privateFile);
 
     std::filesystem::remove(scratch.path() / "app" / ".gitignore");
     std::filesystem::remove_all(scratch.path() / "app" / ".git");
-    refreshEditorContext(context);
-    EXPECT_FALSE(isPrivateFile(context));
-    EXPECT_EQ(context.repositoryUrl, "");
+    refresh(context);
+    EXPECT_FALSE(context.lookup.privateFile);
+    EXPECT_EQ(context.lookup.repositoryUrl, "");
     EXPECT_EQ(slot(workspace), "app");
 }
 
-TEST_F(EditorContextTest, LeavingTheWorkspaceMakesTheNextFilePublic)
+TEST_F(EditorSnapshotTest, LeavingTheWorkspaceMakesTheNextFilePublic)
 {
     scratch.writeFile("app/.gitignore", "*\n");
     show(scratch.makeDirectory("app"), L"a.txt", L".txt");
-    refreshEditorContext(context);
-    EXPECT_TRUE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_TRUE(context.lookup.privateFile);
 
     show(scratch.makeDirectory("elsewhere"), L"a.txt", L".txt");
-    refreshEditorContext(context);
-    EXPECT_FALSE(isPrivateFile(context));
+    refresh(context);
+    EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, OffTheHostThreadTheRefreshRefusesBeforeChangingAnything)
+TEST_F(EditorSnapshotTest, OffTheHostThreadTheRefreshRefusesBeforeChangingAnything)
 {
     scratch.writeFile("app/.gitignore", "*\n");
     show(scratch.makeDirectory("app"), L"a.txt", L".txt");
-    refreshEditorContext(context);
+    refresh(context);
     show(scratch.makeDirectory("other"), L"b.txt", L".txt");
 
-    EXPECT_THROW(testing::runOnOtherThread([&] { refreshEditorContext(context); }), std::runtime_error);
-    EXPECT_EQ(context.fileName, "a.txt");
-    EXPECT_TRUE(isPrivateFile(context));
+    EXPECT_THROW(testing::runOnOtherThread([&] { refresh(context); }), std::runtime_error);
+    EXPECT_EQ(context.snapshot.fileName, "a.txt");
+    EXPECT_TRUE(context.lookup.privateFile);
 }
 
-TEST_F(EditorContextTest, LookupLanguageImageAsksTheHostOnlyForAnExtension)
+TEST_F(EditorSnapshotTest, LookupLanguageImageAsksTheHostOnlyForAnExtension)
 {
     host.state().languageType = 22;
     EXPECT_EQ(lookupLanguageImage(""), (LanguageImage{"TEXT", "favicon"}));

@@ -1,0 +1,108 @@
+#include "editor/editor_snapshot.h"
+
+#include "host/host.h"
+#include "util/unicode.h"
+
+#include <algorithm>
+#include <shlwapi.h>
+#include <windows.h>
+
+namespace quillcast {
+namespace {
+
+std::string& slotValue(EditorSnapshot& snapshot, FormatSlot slot)
+{
+    return snapshot.variables[slotIndex(slot)].value;
+}
+
+char asciiLower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char asciiUpper(char c) noexcept
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string toAsciiLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), asciiLower);
+    return text;
+}
+
+std::string toAsciiUpper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), asciiUpper);
+    return text;
+}
+
+// Line, column and position come back as 32-bit numbers counted from 0.
+std::int64_t countedFromOne(LRESULT result) noexcept
+{
+    return static_cast<std::int64_t>(static_cast<int>(result)) + 1;
+}
+
+std::string sizeText(std::int64_t size)
+{
+    char buffer[48] = {};
+    StrFormatByteSize64A(size, buffer, sizeof buffer);
+    return ansiToUtf8(buffer);
+}
+
+} // namespace
+
+EditorSnapshot::EditorSnapshot()
+{
+    for (const FormatVariableName& variable : formatVariableTable)
+        variables[slotIndex(variable.slot)].name = variable.name;
+}
+
+std::optional<EditorSnapshot> readEditorSnapshot()
+{
+    const HWND host = hostBinding.npp.nppHandle;
+    int currentView = -1;
+    NppSendMessage(host, msg::getCurrentScintilla, 0, reinterpret_cast<LPARAM>(&currentView));
+    if (currentView == -1)
+        return std::nullopt;
+    const HWND view =
+        currentView == 0 ? hostBinding.npp.scintillaMainHandle : hostBinding.npp.scintillaSecondHandle;
+    if (view == nullptr)
+        return std::nullopt;
+
+    EditorSnapshot snapshot;
+    snapshot.fileName = getHostPathText(msg::getFileName);
+    snapshot.extension = getHostPathText(msg::getExtPart);
+    snapshot.language = lookupLanguageImage(toAsciiLower(snapshot.extension));
+    slotValue(snapshot, FormatSlot::file) = snapshot.fileName;
+    slotValue(snapshot, FormatSlot::extension) = snapshot.extension;
+
+    snapshot.line = countedFromOne(NppSendMessage(host, msg::getCurrentLine));
+    snapshot.column = countedFromOne(NppSendMessage(host, msg::getCurrentColumn));
+    slotValue(snapshot, FormatSlot::line) = std::to_string(snapshot.line);
+    slotValue(snapshot, FormatSlot::column) = std::to_string(snapshot.column);
+
+    snapshot.documentSize = NppSendMessage(view, msg::sciGetLength);
+    slotValue(snapshot, FormatSlot::size) = sizeText(snapshot.documentSize);
+    slotValue(snapshot, FormatSlot::lineCount) = std::to_string(NppSendMessage(view, msg::sciGetLineCount));
+
+    const std::string lowerName = toAsciiLower(snapshot.language.name);
+    std::string capitalisedName = lowerName;
+    if (!capitalisedName.empty())
+        capitalisedName.front() = asciiUpper(capitalisedName.front());
+    slotValue(snapshot, FormatSlot::lang) = lowerName;
+    slotValue(snapshot, FormatSlot::capitalisedLang) = std::move(capitalisedName);
+    slotValue(snapshot, FormatSlot::upperLang) = toAsciiUpper(lowerName);
+
+    slotValue(snapshot, FormatSlot::position) =
+        std::to_string(countedFromOne(NppSendMessage(view, msg::sciGetCurrentPos)));
+
+    snapshot.directory = getHostPathText(msg::getCurrentDirectory);
+    return snapshot;
+}
+
+bool sameActivity(const EditorSnapshot& a, const EditorSnapshot& b) noexcept
+{
+    return a.line == b.line && a.column == b.column && a.documentSize == b.documentSize;
+}
+
+} // namespace quillcast

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "config/plugin_config.h"
+#include "discord/presence_activity.h"
+#include "editor/editor_snapshot.h"
+#include "presence/workspace_resolver.h"
+#include "workspace/workspace_lookup.h"
+
+namespace quillcast {
+
+// What the editor's thread hands over for one composition: the editor's state and the
+// settings in force, both as they were then.
+struct CompositionRequest {
+    EditorSnapshot editor;
+    PluginConfig config{};
+
+    friend bool operator==(const CompositionRequest& a, const CompositionRequest& b) noexcept
+    {
+        return a.editor == b.editor && sameSettings(a.config, b.config);
+    }
+};
+
+// What the workspace lookup must answer for the request.
+WorkspaceQuestion questionOf(const CompositionRequest& request);
+
+// The activity the request shows once its lookup has answered. A private test that failed
+// counts as private: a file is never shown by its name when that cannot be ruled out.
+PresenceActivity composeActivity(const CompositionRequest& request, const FileLookup& lookup);
+
+} // namespace quillcast

@@ -1,0 +1,80 @@
+#include "stand_in_file_system.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillcast::testing {
+
+bool StandInFileSystem::enter() const
+{
+    std::unique_lock guard(mutex_);
+    ++calls_;
+    callers_.push_back(GetCurrentThreadId());
+    if (holding_) {
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(guard, [&] { return !holding_; });
+        --held_;
+    }
+    changed_.notify_all();
+    return failing_;
+}
+
+FileSystem::EntryKind StandInFileSystem::entryKind(const std::string& path) const
+{
+    if (enter())
+        return EntryKind::unknown;
+    return systemFileSystem().entryKind(path);
+}
+
+FileSystem::FileRead StandInFileSystem::readFile(const std::string& path, std::size_t maxBytes) const
+{
+    if (enter())
+        return FileRead{};
+    return systemFileSystem().readFile(path, maxBytes);
+}
+
+void StandInFileSystem::hold()
+{
+    const std::lock_guard guard(mutex_);
+    holding_ = true;
+}
+
+void StandInFileSystem::release()
+{
+    const std::lock_guard guard(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+}
+
+void StandInFileSystem::fail(bool failing)
+{
+    const std::lock_guard guard(mutex_);
+    failing_ = failing;
+}
+
+std::size_t StandInFileSystem::callCount() const
+{
+    const std::lock_guard guard(mutex_);
+    return calls_;
+}
+
+std::size_t StandInFileSystem::callsOn(DWORD threadId) const
+{
+    const std::lock_guard guard(mutex_);
+    return static_cast<std::size_t>(std::count(callers_.begin(), callers_.end(), threadId));
+}
+
+std::size_t StandInFileSystem::heldCallCount() const
+{
+    const std::lock_guard guard(mutex_);
+    return held_;
+}
+
+bool StandInFileSystem::waitForHeldCalls(std::size_t count, DWORD timeoutMs) const
+{
+    std::unique_lock guard(mutex_);
+    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return held_ >= count; });
+}
+
+} // namespace quillcast::testing

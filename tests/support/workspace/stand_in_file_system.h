@@ -1,0 +1,56 @@
+#pragma once
+
+#include "workspace/file_system.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+// A stand-in for the file system under the workspace lookups: the real one answers, while
+// the stand-in counts every call with the thread that made it, and can hold calls, as a
+// share that stopped answering does, or fail them, as one that refuses access does.
+//
+//     auto files = std::make_shared<StandInFileSystem>();
+//     PresenceEngine engine(timings, startThread, files);
+//     files->hold();                               // from now on every call waits
+//     ... ASSERT_TRUE(files->waitForHeldCalls(1));
+//     files->release();
+namespace quillcast::testing {
+
+class StandInFileSystem : public FileSystem {
+public:
+    // Time limit of the wait helpers: generous, since Wine can be slow on a loaded machine.
+    static constexpr DWORD defaultWaitMs = 20000;
+
+    EntryKind entryKind(const std::string& path) const override;
+    FileRead readFile(const std::string& path, std::size_t maxBytes) const override;
+
+    // Calls wait until release from now on.
+    void hold();
+    void release();
+    // Calls answer as failed (unknown, failed) from now on, or answer again.
+    void fail(bool failing);
+
+    [[nodiscard]] std::size_t callCount() const;
+    // Calls made on the given thread.
+    [[nodiscard]] std::size_t callsOn(DWORD threadId) const;
+    [[nodiscard]] std::size_t heldCallCount() const;
+    bool waitForHeldCalls(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
+
+private:
+    // Counts the call and waits while held; true when it is to fail.
+    bool enter() const;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::size_t calls_ = 0;
+    mutable std::size_t held_ = 0;
+    mutable std::vector<DWORD> callers_;
+    bool holding_ = false;
+    bool failing_ = false;
+};
+
+} // namespace quillcast::testing
