@@ -1,14 +1,16 @@
-// What closing the editor and starting it cost against Discord: the time of stopPresence
-// while the stand-in Discord holds its reply (no answer to the handshake; READY and then
-// silence), and, at start-up with the connection made first, the delay from the first
-// composition to its frame at the stand-in.
+// What closing the editor and starting it cost: the time of stopPresence while the stand-in
+// Discord holds its reply (no answer to the handshake; READY and then silence) and while the
+// file system holds a workspace lookup; and, at start-up with the connection made first, the
+// delay from the first composition to its frame at the stand-in.
 //
 //     presence_stop_bench [stops per form] [start-up samples]
 #include "presence/presence_engine.h"
 
 #include "bench_clock.h"
 #include "presence_fixture.h"
+#include "scratch_directory.h"
 #include "stand_in_discord.h"
+#include "stand_in_file_system.h"
 #include "stand_in_host.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -61,6 +65,35 @@ void timeStops(const char* what, std::size_t answersBeforeHold, int stops)
     printFigures(what, samples);
 }
 
+// A share that stopped answering: the lookup of the file being edited is held.
+void timeStopsWithTheFileSystemHeld(StandInHost& host, int stops)
+{
+    const quillcast::testing::ScratchDirectory directory;
+    const auto folder = directory.makeDirectory("share/project");
+    const std::wstring previousDirectory = host.state().currentDirectory;
+    host.state().currentDirectory = std::filesystem::path(folder).make_preferred().wstring();
+    std::vector<double> samples;
+    for (int i = 0; i < stops; ++i) {
+        StandInDiscord discord;
+        auto files = std::make_shared<quillcast::testing::StandInFileSystem>();
+        files->hold();
+        PresenceEngine engine(EngineTimings{}, startThread, files);
+        engine.startWorkers();
+        engine.updatePresence();
+        if (!files->waitForHeldCalls(1)) {
+            std::fprintf(stderr, "no lookup was held\n");
+            engine.stopPresence();
+            continue;
+        }
+        const LARGE_INTEGER start = now();
+        engine.stopPresence();
+        samples.push_back(millisecondsSince(start));
+        files->release();
+    }
+    host.state().currentDirectory = previousDirectory;
+    printFigures("stopPresence, the file system holding a lookup", samples);
+}
+
 void timeFirstComposition(int samples)
 {
     std::vector<double> delays;
@@ -96,6 +129,7 @@ int run(int stops, int samples)
     host.state().extension = L".txt";
     timeStops("stopPresence, Discord hung before READY", 0, stops);
     timeStops("stopPresence, Discord silent after READY", 1, stops);
+    timeStopsWithTheFileSystemHeld(host, stops);
     timeFirstComposition(samples);
     return 0;
 }

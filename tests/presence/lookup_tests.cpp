@@ -167,6 +167,25 @@ TEST_F(LookupTest, PrivacyFailsClosed)
     }
 }
 
+// As a worker's failure: shown once, at the next notification; and the presence goes on.
+TEST_F(LookupTest, ALookupThatThrowsIsReportedOnceAndTheFileCountsAsPrivate)
+{
+    testing::configure([](PluginConfig& config) { config.hideIfPrivate = true; });
+    start();
+    files->throwOnCall("The network path was not found.");
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Private File"); }));
+    type();
+    ASSERT_TRUE(waitUntil([&] { return lookups->load() >= 2 && !files->heldCallCount(); }));
+    EXPECT_EQ(engine->takePendingError(), "The network path was not found.");
+
+    files->throwOnCall("");
+    show("app", L"other.py");
+    engine->updatePresence();
+    EXPECT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: other.py"); }));
+    EXPECT_EQ(engine->takePendingError(), "") << "the same failure is not shown twice";
+}
+
 TEST_F(LookupTest, ABurstMakesAtMostOneLookupPerFrameAndTheLastFrameCarriesTheNewest)
 {
     start(300);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <utility>
 
 namespace quillcast::testing {
 
@@ -17,6 +19,8 @@ bool StandInFileSystem::enter() const
         --held_;
     }
     changed_.notify_all();
+    if (!throwText_.empty())
+        throw std::runtime_error(throwText_);
     return failing_;
 }
 
@@ -51,6 +55,12 @@ void StandInFileSystem::fail(bool failing)
 {
     const std::lock_guard guard(mutex_);
     failing_ = failing;
+}
+
+void StandInFileSystem::throwOnCall(std::string text)
+{
+    const std::lock_guard guard(mutex_);
+    throwText_ = std::move(text);
 }
 
 std::size_t StandInFileSystem::callCount() const

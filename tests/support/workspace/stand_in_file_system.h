@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // A stand-in for the file system under the workspace lookups: the real one answers, while
@@ -33,6 +34,8 @@ public:
     void release();
     // Calls answer as failed (unknown, failed) from now on, or answer again.
     void fail(bool failing);
+    // Calls throw std::runtime_error with the text from now on; an empty text stops it.
+    void throwOnCall(std::string text);
 
     [[nodiscard]] std::size_t callCount() const;
     // Calls made on the given thread.
@@ -41,7 +44,7 @@ public:
     bool waitForHeldCalls(std::size_t count, DWORD timeoutMs = defaultWaitMs) const;
 
 private:
-    // Counts the call and waits while held; true when it is to fail.
+    // Counts the call, waits while held and throws when set to; true when it is to fail.
     bool enter() const;
 
     mutable std::mutex mutex_;
@@ -51,6 +54,7 @@ private:
     mutable std::vector<DWORD> callers_;
     bool holding_ = false;
     bool failing_ = false;
+    std::string throwText_;
 };
 
 } // namespace quillcast::testing
