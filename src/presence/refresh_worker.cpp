@@ -223,7 +223,10 @@ void RefreshWorker::serveConnection(RunningFlag& running)
         ULONGLONG wakeAt = now + timings.keepAliveMs;
         settleLookup(now, wakeAt);
         const std::optional<PresenceActivity> activity = wanted();
-        const bool changed = activity && activity != delivery_.shown;
+        // A lookup on its way brings a newer composition: the frame waits for it, up to its
+        // time-out, rather than spend its turn on an older one.
+        const bool answerDue = resolver_.outstanding() && now < lookupStartTick_ + timings.lookupTimeoutMs;
+        const bool changed = activity && activity != delivery_.shown && !answerDue;
         // Until something has been shown there is nothing to keep alive; the first frame of a
         // connection goes at once.
         if (changed || delivery_.shown) {
