@@ -120,7 +120,9 @@ std::string fromSchemeForm(std::string_view remote, std::size_t schemeEnd)
         return {};
     const std::optional<std::string_view> path =
         safePathOf(authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd));
-    if (!path)
+    // "me:123/@host/o" reads as a host and port, yet may be a name and a password that ends in
+    // "/": a port and an "@" in the path together leave no safe cut either.
+    if (!path || (host.find(':') != std::string_view::npos && path->find('@') != std::string_view::npos))
         return {};
     const std::string shownScheme = equalsIgnoringCase(scheme, "http") ? "https" : std::string(scheme);
     return shownScheme + "://" + std::string(host) + std::string(*path);

@@ -89,7 +89,9 @@ TEST(ToHttpsUrl, KeepsAnAtSignThatOpensAPathSegment)
 {
     const UrlCase cases[] = {
         {"https://host/owner/@scope/pkg", "https://host/owner/@scope/pkg"},
-        {"https://host:8443/@team/repo", "https://host:8443/@team/repo"},
+        // With a port, the "@" could end a password such as "me:123/".
+        {"https://host:8443/@team/repo", ""},
+        {"https://me:123/@host/o", ""},
         {"https://user@host/owner/@scope", "https://host/owner/@scope"},
         {"git@host:owner/@scope/repo", "https://host/owner/@scope/repo"},
         {"git@host:@scope/repo", "https://host/@scope/repo"},
