@@ -1,6 +1,7 @@
 #include "editor/editor_snapshot.h"
 
 #include "host/host.h"
+#include "util/ascii.h"
 #include "util/unicode.h"
 
 #include <algorithm>
@@ -15,24 +16,15 @@ std::string& slotValue(EditorSnapshot& snapshot, FormatSlot slot)
     return snapshot.variables[slotIndex(slot)].value;
 }
 
-char asciiLower(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char asciiUpper(char c) noexcept
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string toAsciiLower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), asciiLower);
+    std::transform(text.begin(), text.end(), text.begin(), asciiLower<char>);
     return text;
 }
 
 std::string toAsciiUpper(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), asciiUpper);
+    std::transform(text.begin(), text.end(), text.begin(), asciiUpper<char>);
     return text;
 }
 

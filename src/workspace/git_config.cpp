@@ -1,37 +1,13 @@
 #include "workspace/git_config.h"
 
+#include "util/ascii.h"
+
 namespace quillcast {
 namespace {
-
-char lowerAscii(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isLetter(char c) noexcept
-{
-    return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z';
-}
-
-bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 bool isBlank(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // The bytes of a config file one by one, with CR LF read as LF.
@@ -68,11 +44,11 @@ std::optional<bool> booleanOf(const std::optional<std::string>& value)
     if (!value)
         return true;
     for (const char* text : {"true", "yes", "on"}) {
-        if (equalsIgnoringCase(*value, text))
+        if (equalsIgnoringAsciiCase(*value, text))
             return true;
     }
     for (const char* text : {"false", "no", "off", ""}) {
-        if (equalsIgnoringCase(*value, text))
+        if (equalsIgnoringAsciiCase(*value, text))
             return false;
     }
     std::string_view digits = *value;
@@ -82,7 +58,7 @@ std::optional<bool> booleanOf(const std::optional<std::string>& value)
         return std::nullopt;
     bool zero = true;
     for (const char c : digits) {
-        if (!isDigit(c))
+        if (!isAsciiDigit(c))
             return std::nullopt;
         zero = zero && c == '0';
     }
@@ -113,9 +89,9 @@ bool GitConfig::parse(std::string_view bytes)
         if (c == '[') {
             section.clear();
             subsection.clear();
-            while (!in.atEnd() &&
-                   (isLetter(in.peek()) || isDigit(in.peek()) || in.peek() == '-' || in.peek() == '.'))
-                section += lowerAscii(in.next());
+            while (!in.atEnd() && (isAsciiLetter(in.peek()) || isAsciiDigit(in.peek()) || in.peek() == '-' ||
+                                   in.peek() == '.'))
+                section += asciiLower(in.next());
             if (in.atEnd() || section.empty())
                 return false;
             if (in.peek() == ']') {
@@ -150,12 +126,12 @@ bool GitConfig::parse(std::string_view bytes)
             }
             continue;
         }
-        if (!isLetter(c))
+        if (!isAsciiLetter(c))
             return false;
 
-        Entry entry{section, subsection, std::string(1, lowerAscii(c)), std::nullopt};
-        while (!in.atEnd() && (isLetter(in.peek()) || isDigit(in.peek()) || in.peek() == '-'))
-            entry.key += lowerAscii(in.next());
+        Entry entry{section, subsection, std::string(1, asciiLower(c)), std::nullopt};
+        while (!in.atEnd() && (isAsciiLetter(in.peek()) || isAsciiDigit(in.peek()) || in.peek() == '-'))
+            entry.key += asciiLower(in.next());
         while (!in.atEnd() && isBlank(in.peek()))
             in.next();
         if (in.atEnd() || in.peek() == '\n') {
@@ -238,8 +214,8 @@ std::optional<std::string> GitConfig::firstValue(std::string_view section, std::
                                                  std::string_view key) const
 {
     for (const Entry& entry : entries_) {
-        if (equalsIgnoringCase(entry.section, section) && entry.subsection == subsection &&
-            equalsIgnoringCase(entry.key, key))
+        if (equalsIgnoringAsciiCase(entry.section, section) && entry.subsection == subsection &&
+            equalsIgnoringAsciiCase(entry.key, key))
             return entry.value;
     }
     return std::nullopt;
@@ -249,8 +225,8 @@ bool GitConfig::boolean(std::string_view section, std::string_view subsection, s
                         bool fallback) const
 {
     for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-        if (equalsIgnoringCase(entry->section, section) && entry->subsection == subsection &&
-            equalsIgnoringCase(entry->key, key))
+        if (equalsIgnoringAsciiCase(entry->section, section) && entry->subsection == subsection &&
+            equalsIgnoringAsciiCase(entry->key, key))
             return booleanOf(entry->value).value_or(fallback);
     }
     return fallback;

@@ -1,5 +1,7 @@
 #include "workspace/ignore_rules.h"
 
+#include "util/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -8,16 +10,6 @@ namespace quillcast {
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-unsigned char lowerAscii(unsigned char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-unsigned char upperAscii(unsigned char c) noexcept
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 // Drops the trailing spaces that no backslash protects.
 std::string_view withoutTrailingSpaces(std::string_view line)
@@ -41,8 +33,8 @@ bool addNamedClass(std::string_view name, std::bitset<256>& set)
 {
     using Test = bool (*)(unsigned char);
     static constexpr std::array<std::pair<std::string_view, Test>, 12> classes = {{
-        {"alnum", [](unsigned char c) { return (c >= '0' && c <= '9') || lowerAscii(c) != upperAscii(c); }},
-        {"alpha", [](unsigned char c) { return lowerAscii(c) != upperAscii(c); }},
+        {"alnum", [](unsigned char c) { return (c >= '0' && c <= '9') || asciiLower(c) != asciiUpper(c); }},
+        {"alpha", [](unsigned char c) { return asciiLower(c) != asciiUpper(c); }},
         {"blank", [](unsigned char c) { return c == ' ' || c == '\t'; }},
         {"cntrl", [](unsigned char c) { return c < 0x20 || c == 0x7F; }},
         {"digit", [](unsigned char c) { return c >= '0' && c <= '9'; }},
@@ -51,13 +43,13 @@ bool addNamedClass(std::string_view name, std::bitset<256>& set)
         {"print", [](unsigned char c) { return c >= 0x20 && c < 0x7F; }},
         {"punct",
          [](unsigned char c) {
-             return c > 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && lowerAscii(c) == upperAscii(c);
+             return c > 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && asciiLower(c) == asciiUpper(c);
          }},
         {"space", [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }},
         {"upper", [](unsigned char c) { return c >= 'A' && c <= 'Z'; }},
         {"xdigit",
          [](unsigned char c) {
-             return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f');
+             return (c >= '0' && c <= '9') || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
          }},
     }};
     for (const auto& [className, test] : classes) {
@@ -95,7 +87,7 @@ bool sameName(std::string_view a, std::string_view b, bool ignoreCase) noexcept
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y && !(ignoreCase && lowerAscii(x) == lowerAscii(y)))
+        if (x != y && !(ignoreCase && asciiLower(x) == asciiLower(y)))
             return false;
     }
     return true;
@@ -369,13 +361,13 @@ private:
     {
         switch (token.kind) {
         case IgnoreFile::Token::Kind::literal:
-            return byte == token.byte || (ignoreCase_ && lowerAscii(byte) == lowerAscii(token.byte));
+            return byte == token.byte || (ignoreCase_ && asciiLower(byte) == asciiLower(token.byte));
         case IgnoreFile::Token::Kind::anyByte:
             return true;
         case IgnoreFile::Token::Kind::byteSet: {
             const std::bitset<256>& set = file.sets_[token.set];
             const bool inSet =
-                set.test(byte) || (ignoreCase_ && (set.test(lowerAscii(byte)) || set.test(upperAscii(byte))));
+                set.test(byte) || (ignoreCase_ && (set.test(asciiLower(byte)) || set.test(asciiUpper(byte))));
             return inSet != token.negated;
         }
         case IgnoreFile::Token::Kind::anyRun:

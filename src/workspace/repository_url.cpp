@@ -1,32 +1,12 @@
 #include "workspace/repository_url.h"
 
+#include "util/ascii.h"
+
 #include <optional>
 #include <string_view>
 
 namespace quillcast {
 namespace {
-
-bool isAsciiLetter(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAsciiDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i])
-            return false;
-    }
-    return true;
-}
 
 bool hasBlankOrControl(std::string_view text) noexcept
 {
@@ -124,7 +104,7 @@ std::string fromSchemeForm(std::string_view remote, std::size_t schemeEnd)
     // "/": a port and an "@" in the path together leave no safe cut either.
     if (!path || (host.find(':') != std::string_view::npos && path->find('@') != std::string_view::npos))
         return {};
-    const std::string shownScheme = equalsIgnoringCase(scheme, "http") ? "https" : std::string(scheme);
+    const std::string shownScheme = equalsIgnoringAsciiCase(scheme, "http") ? "https" : std::string(scheme);
     return shownScheme + "://" + std::string(host) + std::string(*path);
 }
 
