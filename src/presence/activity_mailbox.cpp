@@ -6,12 +6,12 @@ namespace quillcast {
 
 ActivityMailbox::ActivityMailbox() noexcept : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
-void ActivityMailbox::postRequest(const CompositionRequest& request)
+void ActivityMailbox::postRequest(CompositionRequest request)
 {
     const CriticalSectionGuard guard(lock_);
     if (mail_.request == request)
         return;
-    mail_.request = request;
+    mail_.request = std::move(request);
     mail_.idle = false;
     wakeReader();
 }

@@ -25,7 +25,7 @@ public:
 
     // A request that differs from the last one is the user back at work: it also ends the
     // idle state. Wakes the reader only for a change.
-    void postRequest(const CompositionRequest& request);
+    void postRequest(CompositionRequest request);
     // What the idle rule says now; kept until the next post or composition.
     void postIdle(bool idle);
 

@@ -72,7 +72,7 @@ void PresenceEngine::updatePresence()
         request.config = pluginConfig;
     }
     // The refresh worker looks the workspace up and sends; this thread waits for neither.
-    mailbox_.postRequest(request);
+    mailbox_.postRequest(std::move(request));
 }
 
 void PresenceEngine::idleLoop(RunningFlag& running)
