@@ -31,16 +31,6 @@ using namespace quillcast::bench;
 using quillcast::testing::StandInDiscord;
 using quillcast::testing::StandInHost;
 
-void printFigures(const char* what, std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
-    };
-    std::printf("%-44s %5zu samples: median %9.3f ms, p99 %9.3f ms, max %9.3f ms\n", what, samples.size(),
-                at(0.5), at(0.99), samples.back());
-}
-
 // Every step is a keystroke in a small file: its size in bytes, and so the default state
 // line, changes each time.
 void type(StandInHost& host, int step)

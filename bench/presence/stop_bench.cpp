@@ -32,17 +32,6 @@ using namespace quillcast::bench;
 using quillcast::testing::StandInDiscord;
 using quillcast::testing::StandInHost;
 
-void printFigures(const char* what, std::vector<double> samples)
-{
-    if (samples.empty()) {
-        std::printf("%-48s no samples\n", what);
-        return;
-    }
-    std::sort(samples.begin(), samples.end());
-    std::printf("%-48s %3zu samples: median %9.3f ms, max %9.3f ms\n", what, samples.size(),
-                samples[samples.size() / 2], samples.back());
-}
-
 void timeStops(const char* what, std::size_t answersBeforeHold, int stops)
 {
     std::vector<double> samples;

@@ -92,11 +92,7 @@ protected:
 // the pipe: a reply still held and the connection still open show that the calls did not wait.
 TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
 {
-    struct Hang {
-        const char* name;
-        std::size_t answersFirst;
-    };
-    for (const Hang hang : {Hang{"no READY", 0}, Hang{"READY and then silence", 1}}) {
+    for (const testing::DiscordHang& hang : testing::discordHangs) {
         SCOPED_TRACE(hang.name);
         StandInDiscord discord;
         discord.holdReplies(hang.answersFirst);

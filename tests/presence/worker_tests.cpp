@@ -368,11 +368,7 @@ TEST_F(WorkerTest, TheFirstFrameOfASessionIsTheFirstComposition)
 // The pipe's own time-outs last for ever too: only a stop that cuts the exchange short returns.
 TEST_F(WorkerTest, AStopReturnsWhileDiscordHoldsItsReplyAndClosesThePipe)
 {
-    struct Hang {
-        const char* name;
-        std::size_t answersFirst;
-    };
-    for (const Hang hang : {Hang{"no READY", 0}, Hang{"READY and then silence", 1}}) {
+    for (const testing::DiscordHang& hang : testing::discordHangs) {
         SCOPED_TRACE(hang.name);
         EngineTimings slowPipe = timings(forever, forever, forever);
         slowPipe.pipe = PipeTimeouts{forever, forever};

@@ -18,6 +18,13 @@ namespace quillcast::testing {
 // Long enough that a test never sees the interval end; a stop must cut it short.
 inline constexpr DWORD forever = 600000;
 
+// The two ways a Discord that hangs was seen to: answers before its replies are held.
+struct DiscordHang {
+    const char* name;
+    std::size_t answersFirst; // for StandInDiscord::holdReplies
+};
+inline constexpr DiscordHang discordHangs[] = {{"no READY", 0}, {"READY and then silence", 1}};
+
 // The defaults, then change.
 inline void configure(const std::function<void(PluginConfig&)>& change = {})
 {
