@@ -64,11 +64,6 @@ bool WorkspaceResolver::start(const WorkspaceQuestion& question)
     return true;
 }
 
-const WorkspaceQuestion& WorkspaceResolver::question() const noexcept
-{
-    return job_->question;
-}
-
 HANDLE WorkspaceResolver::answeredEvent() const noexcept
 {
     return job_ ? job_->answered.get() : nullptr;

@@ -41,8 +41,6 @@ public:
     // Gives up waiting for the outstanding lookup; its thread ends on its own.
     void abandon() noexcept { job_.reset(); }
     [[nodiscard]] bool outstanding() const noexcept { return job_ != nullptr; }
-    // The question of the outstanding lookup; only while outstanding.
-    [[nodiscard]] const WorkspaceQuestion& question() const noexcept;
     // Raised once the outstanding lookup has answered; null when none is outstanding.
     [[nodiscard]] HANDLE answeredEvent() const noexcept;
     // The answer once there is one, which ends the lookup; none while it is still running.
