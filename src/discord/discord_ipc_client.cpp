@@ -78,6 +78,7 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
 {
     // Header and payload go out in one write: a peer that reads the header alone takes the
     // frame as broken and closes the connection.
+    refused_ = false;
     const std::string frame = buildFrame(opcode, payload);
     if (!writePipe(pipe_.get(), frame.data(), static_cast<std::uint32_t>(frame.size()), timeouts.writeMs,
                    abortEvent_))
@@ -97,6 +98,7 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         if (length != 0 && !readPipe(pipe_.get(), body.data(), length, timeouts.readMs, abortEvent_))
             body.clear();
         report(sink, errorText(body));
+        refused_ = true;
         return false;
     }
     // A ping, a pong or anything else where the answer is due: the stream is out of step.
@@ -114,8 +116,10 @@ bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload
         return false;
     }
     const ReplyVerdict verdict = checkReply(replyBody_);
-    if (!verdict.accepted)
+    if (!verdict.accepted) {
         report(sink, verdict.failure);
+        refused_ = true;
+    }
     return verdict.accepted;
 }
 

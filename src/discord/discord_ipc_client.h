@@ -49,6 +49,9 @@ public:
     void setAbortEvent(HANDLE event) noexcept { abortEvent_ = event; }
 
     [[nodiscard]] bool connected() const noexcept { return connected_; }
+    // Whether Discord itself turned the last failed exchange down, with an error reply or a
+    // close frame, rather than the pipe failing.
+    [[nodiscard]] bool lastReplyRefused() const noexcept { return refused_; }
     [[nodiscard]] bool pipeOpen() const noexcept { return pipe_.valid(); }
     // The Discord user named by the READY reply of the last handshake; may be empty.
     [[nodiscard]] const std::string& userName() const noexcept { return userName_; }
@@ -65,6 +68,7 @@ private:
     const PipeTimeouts timeouts_;
     FileHandle pipe_;
     bool connected_ = false;
+    bool refused_ = false;
     HANDLE abortEvent_ = nullptr;
     std::string lastPayload_;
     std::string userName_;

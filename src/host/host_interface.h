@@ -69,6 +69,7 @@ inline constexpr UINT shutdown = 1009;        // NPPN_SHUTDOWN
 inline constexpr UINT bufferActivated = 1010; // NPPN_BUFFERACTIVATED
 inline constexpr UINT langChanged = 1011;     // NPPN_LANGCHANGED
 inline constexpr UINT beforeShutdown = 1019;  // NPPN_BEFORESHUTDOWN
+inline constexpr UINT cancelShutdown = 1020;  // NPPN_CANCELSHUTDOWN
 inline constexpr UINT fileRenamed = 1023;     // NPPN_FILERENAMED
 inline constexpr UINT updateUi = 2007;        // SCN_UPDATEUI
 } // namespace notify

@@ -44,10 +44,19 @@ void reportFailure(const char* text, Reporting reporting)
     showMessageBox(MessageBoxKind::error, text);
 }
 
+// Before NPPN_READY the editor passes through "new 1" and each restored file, and after
+// NPPN_BEFORESHUTDOWN through each closing tab: none of them is what the user works on.
+bool shuttingDown = false;
+
+// While the editor shuts down no box may hold its exit: the text goes to the debugger.
 void showPendingError()
 {
     const std::string text = presenceEngine.takePendingError();
-    if (!text.empty())
+    if (text.empty())
+        return;
+    if (shuttingDown)
+        OutputDebugStringA(("Quillcast: " + text + "\n").c_str());
+    else
         showMessageBox(MessageBoxKind::postedError, text);
 }
 
@@ -86,6 +95,8 @@ void applySavedSettingsFile(UINT_PTR bufferId)
 void pluginSetInfo(const NppData& data)
 {
     hostBinding.npp = data;
+    shuttingDown = false;
+    presenceEngine.followEditor(false);
     try {
         loadConfig();
     } catch (const std::exception& error) {
@@ -116,9 +127,23 @@ void pluginBeNotified(const SCNotification& notification)
 {
     runCommand(
         [&notification] {
+            const UINT code = notification.nmhdr.code;
+            if (code == notify::beforeShutdown || code == notify::shutdown)
+                shuttingDown = true;
+            else if (code == notify::cancelShutdown)
+                shuttingDown = false;
             showPendingError();
-            switch (notification.nmhdr.code) {
+            switch (code) {
+            case notify::ready:
+            case notify::cancelShutdown:
+                presenceEngine.followEditor(true);
+                presenceEngine.updatePresence();
+                break;
+            case notify::beforeShutdown:
+                presenceEngine.followEditor(false);
+                break;
             case notify::shutdown:
+                presenceEngine.followEditor(false);
                 presenceEngine.stopPresence();
                 break;
             case notify::fileSaved:

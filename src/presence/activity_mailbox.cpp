@@ -4,25 +4,40 @@
 
 namespace quillcast {
 
-ActivityMailbox::ActivityMailbox() noexcept : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+ActivityMailbox::ActivityMailbox(std::int64_t now) noexcept
+    : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), lastActivityTime_(now)
+{
+}
 
-void ActivityMailbox::postRequest(CompositionRequest request)
+void ActivityMailbox::postRequest(CompositionRequest request, std::int64_t now)
 {
     const CriticalSectionGuard guard(lock_);
     if (mail_.request == request)
         return;
     mail_.request = std::move(request);
+    lastActivityTime_ = now;
     mail_.idle = false;
     wakeReader();
 }
 
-void ActivityMailbox::postIdle(bool idle)
+void ActivityMailbox::applyIdleRule(std::int32_t idleTime, std::int64_t now)
 {
     const CriticalSectionGuard guard(lock_);
-    if (mail_.idle == idle)
-        return;
-    mail_.idle = idle;
-    wakeReader();
+    const bool idle = now - lastActivityTime_ >= idleTime;
+    if (std::exchange(mail_.idle, idle) != idle)
+        wakeReader();
+}
+
+std::int64_t ActivityMailbox::lastActivityTime() const
+{
+    const CriticalSectionGuard guard(lock_);
+    return lastActivityTime_;
+}
+
+void ActivityMailbox::setLastActivityTime(std::int64_t time)
+{
+    const CriticalSectionGuard guard(lock_);
+    lastActivityTime_ = time;
 }
 
 ActivityMailbox::Mail ActivityMailbox::take()

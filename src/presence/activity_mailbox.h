@@ -4,13 +4,15 @@
 #include "util/critical_section.h"
 #include "util/win32_handle.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace quillcast {
 
 // The one door between the threads for what the profile should show: the editor's thread
-// posts what it sees, the idle worker the idle state, and the refresh worker, woken by the
-// event, takes the newest of both and composes.
+// posts what it sees, the idle worker applies the idle rule, and the refresh worker, woken
+// by the event, takes the newest of both and composes. The idle state and the time of the
+// user's last activity live under one lock, so that they always agree.
 class ActivityMailbox {
 public:
     struct Mail {
@@ -18,16 +20,20 @@ public:
         bool idle = false;
     };
 
-    // Built with the DLL's globals, so it throws nothing: see ready.
-    ActivityMailbox() noexcept;
+    // Built with the DLL's globals, so it throws nothing: see ready. now: Unix seconds.
+    explicit ActivityMailbox(std::int64_t now) noexcept;
     ActivityMailbox(const ActivityMailbox&) = delete;
     ActivityMailbox& operator=(const ActivityMailbox&) = delete;
 
-    // A request that differs from the last one is the user back at work: it also ends the
-    // idle state. Wakes the reader only for a change.
-    void postRequest(CompositionRequest request);
-    // What the idle rule says now; kept until the next post or composition.
-    void postIdle(bool idle);
+    // A request that differs from the last one is the user at work (an edit, a caret move,
+    // another file, new settings): it ends the idle state and counts as activity at now.
+    // Wakes the reader only for a change.
+    void postRequest(CompositionRequest request, std::int64_t now);
+    // Idle once idleTime seconds have passed since the last activity; kept until it changes.
+    void applyIdleRule(std::int32_t idleTime, std::int64_t now);
+
+    [[nodiscard]] std::int64_t lastActivityTime() const;
+    void setLastActivityTime(std::int64_t time);
 
     [[nodiscard]] Mail take();
     // False when the wake event could not be created; the workers are then not started.
@@ -39,9 +45,10 @@ private:
     // Under the lock.
     void wakeReader();
 
-    CriticalSection lock_;
+    mutable CriticalSection lock_;
     KernelHandle wakeEvent_;
     Mail mail_;
+    std::int64_t lastActivityTime_;
     // Raised and not yet taken: a second raise would cost a kernel call and wake no one more.
     bool wakePending_ = false;
 };

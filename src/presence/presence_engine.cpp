@@ -16,7 +16,7 @@ PresenceEngine::PresenceEngine(EngineTimings timings, ThreadStarter threadStarte
           logDiscordError(message);
           board_.setLastError(message);
       }),
-      client_(timings.pipe), lastActivityTime_(currentUnixTime())
+      client_(timings.pipe), mailbox_(currentUnixTime())
 {
 }
 
@@ -33,9 +33,8 @@ void PresenceEngine::startWorkers()
         return;
     if (!mailbox_.ready())
         throw std::runtime_error("CreateEvent() returns NULL");
-    const RefreshLinks links{client_,       mailbox_,    board_,         errorSink_,
-                             pendingError_, fileSystem_, presenceStart_, lastActivityTime_,
-                             observers_,    timings_};
+    const RefreshLinks links{client_,     mailbox_,       board_,     errorSink_, pendingError_,
+                             fileSystem_, presenceStart_, observers_, timings_};
     try {
         refreshWorker_ = std::make_unique<WorkerThread>(
             [worker = std::make_shared<RefreshWorker>(links)](RunningFlag& running) { worker->run(running); },
@@ -60,11 +59,10 @@ void PresenceEngine::stopPresence()
 
 void PresenceEngine::updatePresence()
 {
-    if (std::optional<EditorSnapshot> snapshot = readEditorSnapshot()) {
-        if (!sameActivity(*snapshot, editor_))
-            lastActivityTime_.store(currentUnixTime());
+    if (!followingEditor_)
+        return;
+    if (std::optional<EditorSnapshot> snapshot = readEditorSnapshot())
         editor_ = std::move(*snapshot);
-    }
     CompositionRequest request;
     request.editor = editor_;
     {
@@ -72,7 +70,7 @@ void PresenceEngine::updatePresence()
         request.config = pluginConfig;
     }
     // The refresh worker looks the workspace up and sends; this thread waits for neither.
-    mailbox_.postRequest(std::move(request));
+    mailbox_.postRequest(std::move(request), currentUnixTime());
 }
 
 void PresenceEngine::idleLoop(RunningFlag& running)
@@ -90,7 +88,7 @@ void PresenceEngine::idleLoop(RunningFlag& running)
         }
         // Hidden, the idle state is neither shown nor withdrawn: the next composition ends it.
         if (!hideIdleStatus)
-            mailbox_.postIdle(currentUnixTime() - lastActivityTime_.load() >= idleTime);
+            mailbox_.applyIdleRule(idleTime, currentUnixTime());
         if (observers_.idleCheckDone)
             observers_.idleCheckDone();
     }

@@ -28,8 +28,12 @@ public:
     // Host main thread only.
     void startWorkers();
     void stopPresence();
-    // Host messages only: the editor's state goes to the refresh worker, which composes.
+    // Host messages only: the editor's state goes to the refresh worker, which composes;
+    // nothing while the engine does not follow the editor.
     void updatePresence();
+    // Host main thread. The shell turns it off until the editor is ready, and while it shuts
+    // down: the buffers it passes through then are not what the user works on.
+    void followEditor(bool follow) noexcept { followingEditor_ = follow; }
 
     [[nodiscard]] ConnectionStatus connectionStatus() const { return board_.read(); }
     // The newest worker failure, once; empty when there is none.
@@ -50,8 +54,8 @@ private:
     DiscordIpcClient client_;
     ActivityMailbox mailbox_;
     EditorSnapshot editor_;
+    bool followingEditor_ = true;
     std::atomic<std::int64_t> presenceStart_{0};
-    std::atomic<std::int64_t> lastActivityTime_;
     WorkerObservers observers_;
     // Declared last: the workers use everything above until they are joined.
     std::unique_ptr<WorkerThread> refreshWorker_;

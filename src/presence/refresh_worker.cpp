@@ -69,25 +69,34 @@ private:
 
 } // namespace
 
+RefreshWorker::RefreshWorker(const RefreshLinks& links)
+    : links_(links), answers_(links.fileSystem, links.timings.activityGapMs, links.timings.lookupTimeoutMs),
+      pacer_(links.timings.activityGapMs)
+{
+}
+
 void RefreshWorker::run(RunningFlag& running)
 {
     const AbortOnStop abortOnStop(links_.client, running);
     bool pauseFirst = false;
     while (running) {
-        if (pauseFirst)
+        if (pauseFirst) {
+            if (links_.observers.reconnectPaused)
+                links_.observers.reconnectPaused();
             waitWhileRunning(links_.timings.connectRetryMs, running);
+        }
         // A stop that came during the connect attempt ends the worker before it publishes.
         if (!connectUntilStopped(running) || !running)
             return;
-        if (publish())
-            serveConnection(running);
+        if (std::exchange(firstConnection_, false))
+            links_.presenceStart.store(currentUnixTime());
+        const bool anySucceeded = serveConnection(running);
         links_.board.setConnected(false);
-        pauseFirst = pacing_.pauseAfterLoss(delivery_.anySucceeded) && running;
+        pauseFirst = pacing_.pauseAfterLoss(anySucceeded) && running;
     }
 }
 
-// True once connected; false when the flag was cleared first. A composition arriving
-// meanwhile does not cut the pause short: it goes out with the publication.
+// True once connected; false when the flag was cleared first.
 bool RefreshWorker::connectUntilStopped(RunningFlag& running)
 {
     while (running) {
@@ -95,26 +104,46 @@ bool RefreshWorker::connectUntilStopped(RunningFlag& running)
             links_.board.setConnected(true, links_.client.userName());
             return true;
         }
+        if (links_.observers.connectFailed)
+            links_.observers.connectFailed();
         waitWhileRunning(links_.timings.connectRetryMs, running);
     }
     return false;
 }
 
-// After each (re)connection the newest composition goes out at once, even when the last
-// connection got it too, for a restarted Discord has nothing. Before the first composition
-// nothing goes out: an empty activity would only hold the first real one back by a gap.
-bool RefreshWorker::publish()
+// A new connection shows nothing yet, for a restarted Discord has nothing: its first frame
+// is the newest composition, at once. Before the first request nothing goes out.
+bool RefreshWorker::serveConnection(RunningFlag& running)
 {
-    // Taken before the activity time moves, so the idle state is the one that stood.
-    takeMail();
-    const std::int64_t now = currentUnixTime();
-    if (std::exchange(firstPublication_, false))
-        links_.presenceStart.store(now);
-    // A (re)connection counts as user activity.
-    links_.lastActivityTime.store(now);
-    delivery_ = Delivery{};
-    const std::optional<PresenceActivity> activity = wanted();
-    return !activity || sendActivity(*activity);
+    const EngineTimings& timings = links_.timings;
+    Delivery delivery;
+    pacer_.newConnection();
+    while (running) {
+        takeMail();
+        const ULONGLONG now = links_.timings.tick();
+        settleAnswers(now);
+        const std::optional<PresenceActivity> activity = wanted(now);
+        const bool changed = activity && activity != delivery.shown && activity != refused_;
+        const ULONGLONG keepAliveAt = pacer_.lastFrameAt() + timings.keepAliveMs;
+        if (changed && pacer_.mayGo(now)) {
+            if (!sendActivity(*activity, delivery))
+                return delivery.anySucceeded;
+            continue;
+        }
+        if (delivery.shown && now >= keepAliveAt) {
+            if (!sendKeepAlive(delivery))
+                return delivery.anySucceeded;
+            continue;
+        }
+        ULONGLONG wakeAt = delivery.shown ? keepAliveAt : now + timings.keepAliveMs;
+        // A change, or a question to ask, waits for the pace.
+        if ((changed || (request_ && askedFor_ != request_)) && !pacer_.mayGo(now))
+            wakeAt = std::min(wakeAt, pacer_.nextFrameAt());
+        if (const std::optional<ULONGLONG> timeout = answers_.timeoutAt(); timeout && *timeout > now)
+            wakeAt = std::min(wakeAt, *timeout);
+        waitForChange(wakeAt, running);
+    }
+    return delivery.anySucceeded;
 }
 
 void RefreshWorker::takeMail()
@@ -125,155 +154,79 @@ void RefreshWorker::takeMail()
     idle_ = mail.idle;
 }
 
-std::optional<PresenceActivity> RefreshWorker::wanted() const
+// A question is asked only when a frame could go out for it, so a request replaced before
+// its frame is never looked up, and the same file is asked again at most once per gap.
+void RefreshWorker::settleAnswers(ULONGLONG now)
 {
-    if (!composition_)
+    if (std::optional<std::string> failure = answers_.collect())
+        links_.pendingError.post(*failure);
+    if (!request_ || askedFor_ == request_ || !pacer_.mayGo(now))
+        return;
+    switch (answers_.ask(questionOf(*request_), now)) {
+    case WorkspaceAnswers::Asked::started:
+        if (links_.observers.lookupStarted)
+            links_.observers.lookupStarted();
+        [[fallthrough]];
+    case WorkspaceAnswers::Asked::settled:
+        askedFor_ = request_;
+        break;
+    case WorkspaceAnswers::Asked::deferred:
+        break;
+    }
+}
+
+std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now) const
+{
+    if (!request_)
         return std::nullopt;
     const std::int64_t start = links_.presenceStart.load();
     if (idle_)
         return idleActivity(start);
-    PresenceActivity activity = *composition_;
+    const std::optional<FileLookup> lookup = answers_.lookupFor(questionOf(*request_), now);
+    if (!lookup)
+        return std::nullopt;
+    PresenceActivity activity = composeActivity(*request_, *lookup);
     activity.startTime = start;
     return activity;
 }
 
-// Brings the composition as close to the newest request as the lookups allow: at most one
-// lookup runs, and one starts at most once per gap, when a frame could go out, so a request
-// replaced before its frame is never looked up. wakeAt comes down to when this must look again.
-void RefreshWorker::settleLookup(ULONGLONG now, ULONGLONG& wakeAt)
+void RefreshWorker::waitForChange(ULONGLONG wakeAt, RunningFlag& running)
 {
-    if (resolver_.outstanding()) {
-        if (std::optional<WorkspaceAnswer> answer = resolver_.takeAnswer()) {
-            finishLookup(std::move(*answer));
-        } else {
-            const ULONGLONG timeout = lookupStartTick_ + links_.timings.lookupTimeoutMs;
-            if (now < timeout) {
-                wakeAt = std::min(wakeAt, timeout);
-                return;
-            }
-            // Privacy fails closed; anything else keeps what Discord shows until the answer.
-            if (composedFrom_ != lookingUp_ && lookingUp_->config.hideIfPrivate &&
-                !lookingUp_->editor.fileName.empty()) {
-                FileLookup failed;
-                failed.privateTestFailed = true;
-                composition_ = composeActivity(*lookingUp_, failed);
-                composedFrom_ = lookingUp_;
-            }
-            // A newer request is not held up by a file system that stopped answering.
-            if (request_ == lookingUp_)
-                return;
-            resolver_.abandon();
-            lookingUp_.reset();
-        }
-    }
-    if (!request_ || request_ == composedFrom_)
-        return;
-    const ULONGLONG due =
-        anyLookup_ ? std::max(delivery_.lastFrameTick, lookupStartTick_) + links_.timings.activityGapMs : 0;
-    if (now < due) {
-        wakeAt = std::min(wakeAt, due);
-        return;
-    }
-    startLookup(now);
-    if (resolver_.outstanding())
-        wakeAt = std::min(wakeAt, now + links_.timings.lookupTimeoutMs);
-}
-
-void RefreshWorker::startLookup(ULONGLONG now)
-{
-    anyLookup_ = true;
-    lookupStartTick_ = now;
-    // An unsaved buffer has no directory and so nothing to look up.
-    if (request_->editor.directory.empty()) {
-        composition_ = composeActivity(*request_, FileLookup{});
-        composedFrom_ = request_;
-        return;
-    }
-    if (!resolver_.start(questionOf(*request_)))
-        return;
-    lookingUp_ = request_;
-    if (links_.observers.lookupStarted)
-        links_.observers.lookupStarted();
-}
-
-void RefreshWorker::finishLookup(WorkspaceAnswer answer)
-{
-    if (!answer.failure.empty()) {
-        // Each failure once: the next lookup is likely to meet it again.
-        if (answer.failure != lastLookupFailure_)
-            links_.pendingError.post(answer.failure);
-        lastLookupFailure_ = answer.failure;
-        answer.lookup = FileLookup{};
-        answer.lookup.workspaceName = lastPathComponent(lookingUp_->editor.directory);
-        answer.lookup.privateTestFailed = true;
-    }
-    composition_ = composeActivity(*lookingUp_, answer.lookup);
-    composedFrom_ = std::move(lookingUp_);
-    lookingUp_.reset();
-}
-
-// Paces every activity frame on the connection, the keep-alive included, until an exchange
-// fails or the worker stops.
-void RefreshWorker::serveConnection(RunningFlag& running)
-{
-    const EngineTimings& timings = links_.timings;
-    while (running) {
-        takeMail();
-        const ULONGLONG now = GetTickCount64();
-        ULONGLONG wakeAt = now + timings.keepAliveMs;
-        settleLookup(now, wakeAt);
-        const std::optional<PresenceActivity> activity = wanted();
-        // A lookup on its way brings a newer composition: the frame waits for it, up to its
-        // time-out, rather than spend its turn on an older one.
-        const bool answerDue = resolver_.outstanding() && now < lookupStartTick_ + timings.lookupTimeoutMs;
-        const bool changed = activity && activity != delivery_.shown && !answerDue;
-        // Until something has been shown there is nothing to keep alive; the first frame of a
-        // connection goes at once.
-        if (changed || delivery_.shown) {
-            const ULONGLONG due =
-                !delivery_.shown
-                    ? 0
-                    : delivery_.lastFrameTick + (changed ? timings.activityGapMs : timings.keepAliveMs);
-            if (now >= due) {
-                if (!(changed ? sendActivity(*activity) : sendKeepAlive()))
-                    return;
-                continue;
-            }
-            wakeAt = std::min(wakeAt, due);
-        }
-        waitForMail(wakeAt, running);
-    }
-}
-
-void RefreshWorker::waitForMail(ULONGLONG wakeAt, RunningFlag& running)
-{
-    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG now = links_.timings.tick();
     waitWhileRunning(wakeAt > now ? static_cast<DWORD>(wakeAt - now) : 0, running, links_.mailbox.wakeEvent(),
-                     resolver_.answeredEvent());
+                     answers_.wakeEvent());
     if (links_.observers.refreshWoke)
         links_.observers.refreshWoke();
 }
 
-// Sends the activity and records it; false when the exchange failed and closed the pipe.
-// A command that cannot be built leaves the connection as it is and is not tried again.
-bool RefreshWorker::sendActivity(const PresenceActivity& activity)
+bool RefreshWorker::sendActivity(const PresenceActivity& activity, Delivery& delivery)
 {
-    delivery_.shown = activity;
-    return recordFrame(links_.client.sendActivity(activity, links_.errorSink));
+    const bool sent = links_.client.sendActivity(activity, links_.errorSink);
+    const bool stillConnected = links_.client.connected();
+    recordFrame(sent, delivery);
+    if (sent) {
+        delivery.shown = activity;
+        refused_.reset();
+    } else if (stillConnected || links_.client.lastReplyRefused()) {
+        // Still connected, the command could not be built; refused, Discord would refuse it
+        // again and close the pipe after every reconnection.
+        refused_ = activity;
+    }
+    return stillConnected;
 }
 
-bool RefreshWorker::sendKeepAlive()
+bool RefreshWorker::sendKeepAlive(Delivery& delivery)
 {
-    return recordFrame(links_.client.resendLast(links_.errorSink));
+    recordFrame(links_.client.resendLast(links_.errorSink), delivery);
+    return links_.client.connected();
 }
 
-bool RefreshWorker::recordFrame(bool succeeded)
+void RefreshWorker::recordFrame(bool succeeded, Delivery& delivery)
 {
-    delivery_.lastFrameTick = GetTickCount64();
-    delivery_.anySucceeded = delivery_.anySucceeded || succeeded;
+    pacer_.framed(links_.timings.tick());
+    delivery.anySucceeded = delivery.anySucceeded || succeeded;
     if (links_.observers.frameExchanged)
         links_.observers.frameExchanged();
-    return links_.client.connected();
 }
 
 } // namespace quillcast

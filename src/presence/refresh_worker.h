@@ -5,7 +5,7 @@
 #include "presence/composition.h"
 #include "presence/pending_error.h"
 #include "presence/worker_thread.h"
-#include "presence/workspace_resolver.h"
+#include "presence/workspace_answers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +27,8 @@ struct EngineTimings {
     // is shown as "Private File" while the lookup goes on.
     DWORD lookupTimeoutMs = 1000;
     PipeTimeouts pipe;
+    // The refresh worker's clock for its pace and its answers' ages, in milliseconds.
+    ULONGLONG(WINAPI* tick)() = GetTickCount64;
 };
 
 // The connection as the About box tells it.
@@ -60,12 +62,37 @@ private:
     bool immediateRetryUsed_ = false;
 };
 
+// The pace of activity frames on one connection: the first goes at once, each later one a
+// gap after the last frame of any kind. Only frames count: a lookup or a composition that
+// changes nothing spends no pace.
+class FramePacer {
+public:
+    explicit FramePacer(DWORD gapMs) noexcept : gapMs_(gapMs) {}
+
+    void newConnection() noexcept { anyFrame_ = false; }
+    void framed(ULONGLONG now) noexcept
+    {
+        anyFrame_ = true;
+        lastFrameAt_ = now;
+    }
+    [[nodiscard]] ULONGLONG nextFrameAt() const noexcept { return anyFrame_ ? lastFrameAt_ + gapMs_ : 0; }
+    [[nodiscard]] bool mayGo(ULONGLONG now) const noexcept { return now >= nextFrameAt(); }
+    [[nodiscard]] ULONGLONG lastFrameAt() const noexcept { return lastFrameAt_; }
+
+private:
+    const DWORD gapMs_;
+    ULONGLONG lastFrameAt_ = 0;
+    bool anyFrame_ = false;
+};
+
 // Seams for tests that count what the workers have done; empty in the product.
 struct WorkerObservers {
     std::function<void()> idleCheckDone;
-    std::function<void()> frameExchanged; // an activity frame or keep-alive, whatever its result
-    std::function<void()> refreshWoke;    // a wait of the connected refresh worker ended
-    std::function<void()> lookupStarted;  // a workspace lookup went to the file system
+    std::function<void()> connectFailed;   // a connection attempt failed
+    std::function<void()> reconnectPaused; // a lost connection waits for the pause first
+    std::function<void()> frameExchanged;  // an activity frame or keep-alive, whatever its result
+    std::function<void()> refreshWoke;     // a wait of the connected refresh worker ended
+    std::function<void()> lookupStarted;   // a workspace lookup went to the file system
 };
 
 // What the refresh worker shares with the engine that starts it.
@@ -77,55 +104,48 @@ struct RefreshLinks {
     PendingError& pendingError;
     std::shared_ptr<const FileSystem> fileSystem;
     std::atomic<std::int64_t>& presenceStart;
-    std::atomic<std::int64_t>& lastActivityTime;
     const WorkerObservers& observers;
     EngineTimings timings;
 };
 
-// The one thread on the pipe while the presence runs: it connects, publishes after every
-// (re)connection, composes once per frame from the newest request and a workspace lookup,
-// paces every activity frame and keeps the connection alive.
+// The one thread on the pipe while the presence runs: it connects, composes the newest
+// request with the freshest workspace answer for it, sends what changed as soon as the pace
+// allows and keeps the connection alive.
 class RefreshWorker {
 public:
-    explicit RefreshWorker(const RefreshLinks& links) : links_(links), resolver_(links.fileSystem) {}
+    explicit RefreshWorker(const RefreshLinks& links);
 
     void run(RunningFlag& running);
 
 private:
-    // One connection as the worker sees it: what the last activity frame carried, and when
-    // the last frame of any kind ended.
+    // What one connection has shown.
     struct Delivery {
         std::optional<PresenceActivity> shown;
-        ULONGLONG lastFrameTick = 0;
         bool anySucceeded = false;
     };
 
     bool connectUntilStopped(RunningFlag& running);
-    bool publish();
-    void serveConnection(RunningFlag& running);
+    // Until the connection is lost or the worker stops; true when any frame succeeded.
+    bool serveConnection(RunningFlag& running);
     void takeMail();
-    void settleLookup(ULONGLONG now, ULONGLONG& wakeAt);
-    void startLookup(ULONGLONG now);
-    void finishLookup(WorkspaceAnswer answer);
-    [[nodiscard]] std::optional<PresenceActivity> wanted() const;
-    bool sendActivity(const PresenceActivity& activity);
-    bool sendKeepAlive();
-    bool recordFrame(bool succeeded);
-    void waitForMail(ULONGLONG wakeAt, RunningFlag& running);
+    void settleAnswers(ULONGLONG now);
+    [[nodiscard]] std::optional<PresenceActivity> wanted(ULONGLONG now) const;
+    // Each returns whether the connection still stands.
+    bool sendActivity(const PresenceActivity& activity, Delivery& delivery);
+    bool sendKeepAlive(Delivery& delivery);
+    void recordFrame(bool succeeded, Delivery& delivery);
+    void waitForChange(ULONGLONG wakeAt, RunningFlag& running);
 
     RefreshLinks links_;
-    Delivery delivery_;
-    // The newest request, the one being looked up, and the one the composition shows.
+    WorkspaceAnswers answers_;
+    FramePacer pacer_;
+    // The newest request, and the one whose workspace question has been asked.
     std::optional<CompositionRequest> request_;
-    std::optional<CompositionRequest> lookingUp_;
-    std::optional<CompositionRequest> composedFrom_;
-    std::optional<PresenceActivity> composition_;
-    WorkspaceResolver resolver_;
-    ULONGLONG lookupStartTick_ = 0;
-    bool anyLookup_ = false;
-    std::string lastLookupFailure_;
+    std::optional<CompositionRequest> askedFor_;
     bool idle_ = false;
-    bool firstPublication_ = true;
+    // What Discord refused, or closed the pipe on: it is not sent again as it was.
+    std::optional<PresenceActivity> refused_;
+    bool firstConnection_ = true;
     ReconnectPacing pacing_;
 };
 

@@ -26,22 +26,44 @@ HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept
     return CreateThread(nullptr, 0, entry, parameter, 0, nullptr);
 }
 
-WorkerThread::WorkerThread(Body body, PendingError& errors, ThreadStarter starter)
-    : body_(std::move(body)), errors_(errors), handle_(starter(run, this))
+namespace {
+
+// The module that holds the workers' code, with a reference of the caller's own; null on
+// failure.
+HMODULE referenceOwnModule() noexcept
 {
-    if (!handle_)
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&referenceOwnModule),
+                       &module);
+    return module;
+}
+
+} // namespace
+
+WorkerThread::WorkerThread(Body body, PendingError& errors, ThreadStarter starter)
+    : body_(std::move(body)), errors_(errors), module_(referenceOwnModule())
+{
+    if (!module_)
+        throw std::runtime_error("GetModuleHandleEx() fails");
+    handle_.reset(starter(run, this));
+    if (!handle_) {
+        FreeLibrary(module_);
         throw std::runtime_error("CreateThread() returns NULL");
+    }
 }
 
 WorkerThread::~WorkerThread()
 {
     running_.clear();
-    WaitForSingleObject(handle_.get(), INFINITE);
+    // The DLL unloads on the thread that drops its last reference, which may be this worker's.
+    if (GetThreadId(handle_.get()) != GetCurrentThreadId())
+        WaitForSingleObject(handle_.get(), INFINITE);
 }
 
 DWORD WINAPI WorkerThread::run(LPVOID record) noexcept
 {
     auto& worker = *static_cast<WorkerThread*>(record);
+    const HMODULE module = worker.module_;
     try {
         worker.body_(worker.running_);
     } catch (const std::exception& error) {
@@ -49,7 +71,8 @@ DWORD WINAPI WorkerThread::run(LPVOID record) noexcept
     } catch (...) {
         worker.errors_.post("Unknown exception in a presence worker");
     }
-    return 0;
+    // Last of all: the reference may be the one that keeps this code mapped.
+    FreeLibraryAndExitThread(module, 0);
 }
 
 void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake, HANDLE otherWake)

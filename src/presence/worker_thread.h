@@ -37,14 +37,16 @@ using ThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE entry, LPVOID parameter)
 HANDLE startThread(LPTHREAD_START_ROUTINE entry, LPVOID parameter) noexcept;
 
 // One started worker: its thread runs body until the flag is cleared. What the body throws
-// goes to errors, and the thread ends.
+// goes to errors, and the thread ends. The thread holds a reference to the DLL: a host that
+// unloads it without stopping the presence first leaves the DLL loaded until the workers
+// end, rather than waiting for them under the loader lock.
 class WorkerThread {
 public:
     using Body = std::function<void(RunningFlag& running)>;
 
     // Throws std::runtime_error when the thread cannot be started.
     WorkerThread(Body body, PendingError& errors, ThreadStarter starter);
-    // Stops the worker and waits until its thread has ended.
+    // Stops the worker and waits until its thread has ended, unless called on that thread.
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -55,6 +57,7 @@ private:
     Body body_;
     PendingError& errors_;
     RunningFlag running_;
+    HMODULE module_;
     KernelHandle handle_;
 };
 

@@ -1,5 +1,6 @@
 #include "presence/workspace_resolver.h"
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -12,13 +13,40 @@ struct WorkspaceResolver::Job {
     // Written by the lookup's thread before it raises answered.
     WorkspaceAnswer answer;
     HMODULE module = nullptr;
-    std::shared_ptr<std::atomic<int>> running;
 };
 
 namespace {
 
-// A share that stops answering holds every lookup on it: past this many, no new one starts.
+// A share that stops answering holds every lookup on it: past this many threads in the
+// process, no new one starts.
 constexpr int mostLookupThreads = 3;
+
+// Lives as long as the process: abandoned lookup threads may outlast every resolver.
+struct LookupThreads {
+    std::atomic<int> running{0};
+    KernelHandle ended{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    bool take() noexcept
+    {
+        int count = running.load();
+        while (count < mostLookupThreads) {
+            if (running.compare_exchange_weak(count, count + 1))
+                return true;
+        }
+        return false;
+    }
+    void release() noexcept
+    {
+        --running;
+        SetEvent(ended.get());
+    }
+};
+
+LookupThreads& lookupThreads() noexcept
+{
+    static LookupThreads* threads = new LookupThreads;
+    return *threads;
+}
 
 void recordFailure(WorkspaceAnswer& answer, const char* text) noexcept
 {
@@ -39,23 +67,26 @@ WorkspaceResolver::WorkspaceResolver(std::shared_ptr<const FileSystem> fileSyste
 
 bool WorkspaceResolver::start(const WorkspaceQuestion& question)
 {
-    if (job_ || running_->load() >= mostLookupThreads)
+    if (job_)
         return false;
     auto job = std::make_shared<Job>();
     if (!job->answered)
         return false;
     job->question = question;
     job->fileSystem = fileSystem_;
-    job->running = running_;
+    LookupThreads& threads = lookupThreads();
+    if (!threads.take())
+        return false;
     // The thread's own reference to the module that holds its code.
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&WorkspaceResolver::resolve), &job->module))
+                            reinterpret_cast<LPCWSTR>(&WorkspaceResolver::resolve), &job->module)) {
+        threads.release();
         return false;
+    }
     auto threadShare = std::make_unique<std::shared_ptr<Job>>(job);
-    ++*running_;
     const KernelHandle thread(CreateThread(nullptr, 0, resolve, threadShare.get(), 0, nullptr));
     if (!thread) {
-        --*running_;
+        threads.release();
         FreeLibrary(job->module);
         return false;
     }
@@ -78,6 +109,16 @@ std::optional<WorkspaceAnswer> WorkspaceResolver::takeAnswer()
     return answer;
 }
 
+HANDLE WorkspaceResolver::threadEndedEvent() noexcept
+{
+    return lookupThreads().ended.get();
+}
+
+bool WorkspaceResolver::anyThreadFree() noexcept
+{
+    return lookupThreads().running.load() < mostLookupThreads;
+}
+
 DWORD WINAPI WorkspaceResolver::resolve(LPVOID parameter) noexcept
 {
     auto share = std::unique_ptr<std::shared_ptr<Job>>(static_cast<std::shared_ptr<Job>*>(parameter));
@@ -92,10 +133,10 @@ DWORD WINAPI WorkspaceResolver::resolve(LPVOID parameter) noexcept
         recordFailure(job.answer, "Unknown exception in a workspace lookup");
     }
     const HMODULE module = job.module;
-    --*job.running;
     SetEvent(job.answered.get());
     // The job may be ours alone now; it goes before the module reference that keeps its code.
     share.reset();
+    lookupThreads().release();
     FreeLibraryAndExitThread(module, 0);
 }
 

@@ -4,7 +4,6 @@
 #include "workspace/file_system.h"
 #include "workspace/workspace_lookup.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,14 +28,16 @@ struct WorkspaceAnswer {
 // Runs one workspace lookup at a time on a thread of its own. A file system that stops
 // answering may hold that thread for as long as Windows waits: nobody waits for it, and it
 // keeps the DLL loaded and its job alive until it ends, so no stop or unload waits for it.
+// The threads are counted for the whole process, abandoned ones included, so that a share
+// that hangs holds a few threads in all, however often the presence is restarted.
 class WorkspaceResolver {
 public:
     explicit WorkspaceResolver(std::shared_ptr<const FileSystem> fileSystem);
     WorkspaceResolver(const WorkspaceResolver&) = delete;
     WorkspaceResolver& operator=(const WorkspaceResolver&) = delete;
 
-    // Starts a lookup; false when one is still outstanding, too many abandoned ones still
-    // run, or no thread could be started.
+    // Starts a lookup; false when one is still outstanding, every lookup thread of the
+    // process is taken, or no thread could be started.
     bool start(const WorkspaceQuestion& question);
     // Gives up waiting for the outstanding lookup; its thread ends on its own.
     void abandon() noexcept { job_.reset(); }
@@ -46,14 +47,17 @@ public:
     // The answer once there is one, which ends the lookup; none while it is still running.
     [[nodiscard]] std::optional<WorkspaceAnswer> takeAnswer();
 
+    // Raised whenever a lookup thread of the process ends, abandoned ones included; manual
+    // reset, by the one worker that waits for a free thread.
+    [[nodiscard]] static HANDLE threadEndedEvent() noexcept;
+    [[nodiscard]] static bool anyThreadFree() noexcept;
+
 private:
     struct Job;
     static DWORD WINAPI resolve(LPVOID parameter) noexcept;
 
     std::shared_ptr<const FileSystem> fileSystem_;
     std::shared_ptr<Job> job_;
-    // Lookup threads still running, abandoned ones included; each job holds it too.
-    std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace quillcast

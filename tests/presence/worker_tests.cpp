@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -67,31 +66,23 @@ protected:
     std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
 };
 
-TEST_F(WorkerTest, RetriesWithPausesUntilDiscordAppearsThenPublishesAtOnce)
+TEST_F(WorkerTest, RetriesUntilDiscordAppearsThenPublishesAtOnce)
 {
-    constexpr DWORD retryMs = 100;
-    makeEngine(timings(retryMs, forever, forever));
+    makeEngine(timings(20, forever, forever));
+    const auto failedConnects = PresenceProbe::countFailedConnects(*engine);
     compose(testing::editingRequest());
     StandInDiscord discord(0, false);
 
     ::testing::internal::CaptureStdout();
-    const auto started = std::chrono::steady_clock::now();
     engine->startWorkers();
-    Sleep(5 * retryMs);
+    ASSERT_TRUE(waitUntil([&] { return failedConnects->load() >= 2; }));
     const std::int64_t beforeDiscord = currentUnixTime();
     discord.start();
     const bool published = discord.waitForFrames(2);
-    const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(published);
-
-    const std::size_t failures =
-        countOf(output, "Discord Error: Could not connect to Discord. Is Discord running?\n");
-    EXPECT_GE(failures, 2u);
-    EXPECT_LE(failures, static_cast<std::size_t>(elapsedMs / retryMs + 1)) << "attempts without a pause";
+    EXPECT_GE(countOf(output, "Discord Error: Could not connect to Discord. Is Discord running?\n"), 2u);
 
     const auto frames = discord.frames();
     EXPECT_EQ(frames[0].opcode, 0u);
@@ -175,11 +166,14 @@ TEST_F(WorkerTest, ARefusedKeepAliveReconnectsAtOnceAndPublishesAgainWithTheStar
 TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 {
     makeEngine(timings(forever, forever, forever));
-    compose(testing::editingRequest());
+    const auto pauses = PresenceProbe::countReconnectPauses(*engine);
+    compose(testing::editingRequest("a.txt"));
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForFrames(4));
+    ASSERT_TRUE(discord.waitForHandshakes(2));
+    compose(testing::editingRequest("b.txt"));
+    ASSERT_TRUE(waitUntil([&] { return pauses->load() >= 1; }));
 
     engine->stopPresence();
     EXPECT_FALSE(PresenceProbe::client(*engine).pipeOpen());
@@ -198,29 +192,57 @@ TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
     EXPECT_TRUE(discord.waitForHandshakes(2));
 }
 
-TEST_F(WorkerTest, CommandsRefusedEveryTimeDoNotFloodDiscord)
+// Without a pause between attempts, a worker that sent the refused activity again after each
+// reconnection would flood Discord with handshakes.
+TEST_F(WorkerTest, ARefusedActivityIsNotSentAgainAfterTheReconnection)
 {
-    constexpr DWORD retryMs = 200;
-    makeEngine(timings(retryMs, forever, forever));
+    makeEngine(timings(0, forever, forever, 0));
+    const auto wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
     compose(testing::editingRequest());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
-
-    ::testing::internal::CaptureStdout();
-    const auto started = std::chrono::steady_clock::now();
     engine->startWorkers();
-    Sleep(2000);
-    const std::size_t handshakes = discord.handshakeCount();
-    const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    engine->stopPresence();
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(discord.waitForHandshakes(2));
+    ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
+    const std::uint64_t seen = wakeUps->load();
+    PresenceProbe::wake(*engine);
+    ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
 
-    // One connection at start, one immediate retry, then at most one per pause.
-    EXPECT_LE(handshakes, static_cast<std::size_t>(2 + elapsedMs / retryMs + 1));
-    EXPECT_GE(handshakes, 3u);
+    EXPECT_EQ(discord.handshakeCount(), 2u);
+    EXPECT_EQ(discord.frameCount(), 3u);
+    EXPECT_EQ(discord.openConnectionCount(), 1u);
+}
+
+// Discord refuses one activity (a button address it finds invalid, say): the presence goes
+// on with the next one, and idle still comes.
+TEST_F(WorkerTest, AfterARefusedActivityTheNextOneAndIdleStillShow)
+{
+    configure([](PluginConfig& config) { config.idleTime = 60; });
+    makeEngine(timings(0, forever, 20, 0));
+    StandInDiscord discord;
+    discord.refuseCommandsHolding("b.txt");
+    compose(testing::editingRequest("a.txt"));
+    engine->startWorkers();
+    ASSERT_TRUE(discord.waitForFrames(2));
+    compose(testing::editingRequest("b.txt"));
+    ASSERT_TRUE(discord.waitForHandshakes(2));
+    compose(testing::editingRequest("c.txt"));
+    const auto shows = [&](const std::string& details) {
+        return waitUntil([&] {
+            const auto frames = discord.frames();
+            return !frames.empty() && frames.back().opcode == Frame &&
+                   activityOf(frames.back()).value("details", "") == details;
+        });
+    };
+    ASSERT_TRUE(shows("Editing: c.txt"));
+    setLastActivity(currentUnixTime() - 61);
+    ASSERT_TRUE(shows("Idling"));
+
+    EXPECT_EQ(discord.handshakeCount(), 2u);
+    std::size_t refusedFrames = 0;
+    for (const auto& frame : discord.frames())
+        refusedFrames += frame.payload.find("b.txt") != std::string::npos;
+    EXPECT_EQ(refusedFrames, 1u);
 }
 
 class IdleWorkerTest : public WorkerTest {
@@ -256,6 +278,24 @@ TEST_F(IdleWorkerTest, ShowsTheIdlePresenceAfterIdleTimeAndTheNormalOneOnReturn)
     ASSERT_TRUE(discord.waitForFrames(4));
     EXPECT_EQ(activityOf(discord.frames()[3]), publishedActivity);
     EXPECT_EQ(activityOf(discord.frames()[3]).at("details"), "Editing: notes.txt");
+}
+
+// Another file at the same caret and size ends the idle state, and so moves the activity
+// time too: the next check must not bring the idle presence straight back.
+TEST_F(IdleWorkerTest, ATabSwitchEndsTheIdleStateForGood)
+{
+    configure([](PluginConfig& config) { config.idleTime = 60; });
+    StandInDiscord discord;
+    connect(discord);
+    setLastActivity(currentUnixTime() - 61);
+    ASSERT_TRUE(discord.waitForFrames(3));
+    ASSERT_EQ(activityOf(discord.frames()[2]).at("details"), "Idling");
+
+    compose(testing::editingRequest("other.txt"));
+    ASSERT_TRUE(discord.waitForFrames(4));
+    EXPECT_EQ(activityOf(discord.frames()[3]).at("details"), "Editing: other.txt");
+    ASSERT_TRUE(waitForIdleChecks(3));
+    EXPECT_EQ(discord.frameCount(), 4u);
 }
 
 TEST_F(IdleWorkerTest, HideIdleStatusNeitherShowsNorWithdrawsTheIdlePresence)
@@ -318,11 +358,11 @@ TEST_F(IdleWorkerTest, AnIdleStatePostedBeforeTheConnectionIsShownAfterIt)
     ASSERT_TRUE(waitForIdleChecks(2));
 
     discord.start();
-    ASSERT_TRUE(discord.waitForFrames(3));
-    const auto frames = discord.frames();
-    EXPECT_EQ(activityOf(frames[1]).at("details"), "Idling");
-    // The connection counts as activity, so the next check brings the composition back.
-    EXPECT_EQ(activityOf(frames[2]).at("details"), "Editing: notes.txt");
+    ASSERT_TRUE(discord.waitForFrames(2));
+    EXPECT_EQ(activityOf(discord.frames()[1]).at("details"), "Idling");
+    // A connection is no activity of the user's: the idle presence stays.
+    ASSERT_TRUE(waitForIdleChecks(2));
+    EXPECT_EQ(discord.frameCount(), 2u);
 }
 
 TEST_F(IdleWorkerTest, WithAnIdleTimeOfZeroTheIdlePresenceComesBackAfterAReconnection)
@@ -434,26 +474,28 @@ TEST_F(WorkerTest, StopEndsBothWaitingWorkersAndClearsTheActivityAtOnce)
 TEST_F(WorkerTest, StopEndsAWorkerPausingBetweenAttempts)
 {
     makeEngine(timings(forever, forever, forever));
+    const auto failedConnects = PresenceProbe::countFailedConnects(*engine);
     ::testing::internal::CaptureStdout();
     engine->startWorkers();
-    Sleep(100);
+    ASSERT_TRUE(waitUntil([&] { return failedConnects->load() >= 1; }));
     engine->stopPresence();
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_LE(countOf(output, "Could not connect to Discord"), 1u);
+    EXPECT_EQ(countOf(output, "Could not connect to Discord"), 1u);
     EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
 }
 
 TEST_F(WorkerTest, AStopDuringTheConnectAttemptPublishesNothing)
 {
     StandInDiscord discord;
-    discord.script(Reply::delayed(1000));
+    discord.holdReplies(0);
     makeEngine(timings(forever, forever, forever));
     compose(testing::editingRequest());
     engine->startWorkers();
-    ASSERT_TRUE(discord.waitForHandshakes(1));
-    // The handshake's reply is still on its way: the stop cuts the attempt short.
+    ASSERT_TRUE(discord.waitForHeldReplies(1));
+    // The handshake's reply is still held: the stop cuts the attempt short.
     engine->stopPresence();
+    discord.releaseReplies();
     for (const auto& frame : discord.frames()) {
         if (frame.opcode == Frame) {
             EXPECT_EQ(activityOf(frame), nullptr) << "only the clear command follows the handshake";

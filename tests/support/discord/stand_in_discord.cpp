@@ -264,6 +264,12 @@ void StandInDiscord::refuseEveryCommand(bool refuse)
     refuse_ = refuse;
 }
 
+void StandInDiscord::refuseCommandsHolding(std::string text)
+{
+    std::lock_guard guard(mutex_);
+    refuseHolding_ = std::move(text);
+}
+
 void StandInDiscord::holdReplies(std::size_t afterAnswers)
 {
     std::lock_guard guard(mutex_);
@@ -480,7 +486,7 @@ void StandInDiscord::serve(Connection& connection)
     changed_.notify_all();
 }
 
-Reply StandInDiscord::nextReply(std::uint32_t requestOpcode)
+Reply StandInDiscord::nextReply(const ReceivedFrame& request)
 {
     std::lock_guard guard(mutex_);
     if (!script_.empty()) {
@@ -488,7 +494,9 @@ Reply StandInDiscord::nextReply(std::uint32_t requestOpcode)
         script_.pop_front();
         return reply;
     }
-    if (requestOpcode != 0 && refuse_)
+    const bool holdsRefused =
+        !refuseHolding_.empty() && request.payload.find(refuseHolding_) != std::string::npos;
+    if (request.opcode != 0 && (refuse_ || holdsRefused))
         return Reply::error();
     return Reply::usual();
 }
@@ -503,7 +511,7 @@ bool StandInDiscord::answer(Connection& connection, const ReceivedFrame& request
         return false;
     if (request.opcode == opcodePing)
         return writeAll(pipe, frame(opcodePong, request.payload), stop);
-    Reply reply = nextReply(request.opcode);
+    Reply reply = nextReply(request);
     if (reply.delayMs != 0 && WaitForSingleObject(stop, reply.delayMs) != WAIT_TIMEOUT)
         return false;
     if (reply.kind == Reply::Kind::Usual) {

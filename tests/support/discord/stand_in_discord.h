@@ -127,6 +127,9 @@ public:
     void script(const Reply& reply);
     // Accept handshakes but answer every command with Reply::error().
     void refuseEveryCommand(bool refuse);
+    // Accept handshakes but answer every command whose text holds text with Reply::error(),
+    // as Discord refuses an activity it finds invalid; an empty text ends it.
+    void refuseCommandsHolding(std::string text);
     // A hung Discord: after afterAnswers more answers, every request is recorded but its
     // answer waits, the pipe staying open, until releaseReplies (or stop).
     void holdReplies(std::size_t afterAnswers = 0);
@@ -157,7 +160,7 @@ private:
     void serve(Connection& connection);
     bool answer(Connection& connection, const ReceivedFrame& request);
     bool awaitRelease();
-    Reply nextReply(std::uint32_t requestOpcode);
+    Reply nextReply(const ReceivedFrame& request);
     FileHandle createInstance(bool first);
     template <typename Predicate> bool waitFor(DWORD timeoutMs, Predicate predicate) const;
 
@@ -178,6 +181,7 @@ private:
     std::size_t holdFrom_ = 0; // answers_ at which holding begins
     bool holding_ = false;
     bool refuse_ = false;
+    std::string refuseHolding_;
     bool closeOnSplit_ = true;
     bool running_ = false;
 };

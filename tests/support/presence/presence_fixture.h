@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,18 @@ namespace quillcast::testing {
 
 // Long enough that a test never sees the interval end; a stop must cut it short.
 inline constexpr DWORD forever = 600000;
+
+// The refresh worker's clock, which a test moves on at once instead of waiting: the worker's
+// pace and its answers' ages then follow the test's steps, not the machine's speed.
+//
+//     EngineTimings t = timings(forever, forever, forever, forever);
+//     t.tick = SteppedClock::now;
+//     ... SteppedClock::step(forever); PresenceProbe::wake(engine);  // the gap has passed
+struct SteppedClock {
+    static inline std::atomic<ULONGLONG> offset{0};
+    static ULONGLONG WINAPI now() { return GetTickCount64() + offset.load(); }
+    static void step(ULONGLONG milliseconds) { offset += milliseconds; }
+};
 
 // The two ways a Discord that hangs was seen to: answers before its replies are held.
 struct DiscordHang {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presence/presence_engine.h"
+#include "util/unix_time.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,22 +25,25 @@ struct PresenceProbe {
 
     static std::int64_t lastActivityTime(const PresenceEngine& engine)
     {
-        return engine.lastActivityTime_.load();
+        return engine.mailbox_.lastActivityTime();
     }
     static void setLastActivityTime(PresenceEngine& engine, std::int64_t time)
     {
-        engine.lastActivityTime_.store(time);
+        engine.mailbox_.setLastActivityTime(time);
     }
 
     static void post(PresenceEngine& engine, const CompositionRequest& request)
     {
-        engine.mailbox_.postRequest(request);
+        engine.mailbox_.postRequest(request, currentUnixTime());
     }
     // The newest request posted, none before the first.
     static std::optional<CompositionRequest> request(PresenceEngine& engine)
     {
         return engine.mailbox_.take().request;
     }
+
+    // Wakes the refresh worker as a new request would, without one: after a step of its clock.
+    static void wake(PresenceEngine& engine) { SetEvent(engine.mailbox_.wakeEvent()); }
 
     static const DiscordIpcClient& client(const PresenceEngine& engine) { return engine.client_; }
     static const WorkerThread* refreshWorker(const PresenceEngine& engine)
@@ -54,6 +58,14 @@ struct PresenceProbe {
     static std::shared_ptr<std::atomic<std::uint64_t>> countIdleChecks(PresenceEngine& engine)
     {
         return counter(engine.observers_.idleCheckDone);
+    }
+    static std::shared_ptr<std::atomic<std::uint64_t>> countFailedConnects(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.connectFailed);
+    }
+    static std::shared_ptr<std::atomic<std::uint64_t>> countReconnectPauses(PresenceEngine& engine)
+    {
+        return counter(engine.observers_.reconnectPaused);
     }
     static std::shared_ptr<std::atomic<std::uint64_t>> countFrameExchanges(PresenceEngine& engine)
     {
