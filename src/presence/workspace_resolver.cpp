@@ -116,7 +116,12 @@ HANDLE WorkspaceResolver::threadEndedEvent() noexcept
 
 bool WorkspaceResolver::anyThreadFree() noexcept
 {
-    return lookupThreads().running.load() < mostLookupThreads;
+    return threadCount() < mostLookupThreads;
+}
+
+int WorkspaceResolver::threadCount() noexcept
+{
+    return lookupThreads().running.load();
 }
 
 DWORD WINAPI WorkspaceResolver::resolve(LPVOID parameter) noexcept

@@ -51,6 +51,8 @@ public:
     // reset, by the one worker that waits for a free thread.
     [[nodiscard]] static HANDLE threadEndedEvent() noexcept;
     [[nodiscard]] static bool anyThreadFree() noexcept;
+    // Lookup threads of the process still running.
+    [[nodiscard]] static int threadCount() noexcept;
 
 private:
     struct Job;

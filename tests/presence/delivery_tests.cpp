@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@ using testing::forever;
 using testing::ReceivedFrame;
 using testing::StandInDiscord;
 using testing::StandInHost;
+using testing::SteppedClock;
 using testing::waitUntil;
 
 std::vector<ReceivedFrame> activityFrames(const StandInDiscord& discord)
@@ -59,12 +59,33 @@ protected:
             engine->stopPresence();
     }
 
-    void start(DWORD activityGapMs, DWORD keepAliveMs = forever, DWORD connectRetryMs = forever)
+    // The pipe waits for ever too: only events end an exchange. The worker's clock moves only
+    // with step.
+    void start(DWORD activityGapMs, DWORD keepAliveMs = forever, DWORD idleCheckMs = forever)
     {
-        engine = std::make_unique<PresenceEngine>(
-            testing::timings(connectRetryMs, keepAliveMs, forever, activityGapMs));
+        EngineTimings timings = testing::timings(forever, keepAliveMs, idleCheckMs, activityGapMs);
+        timings.pipe = PipeTimeouts{forever, forever};
+        timings.tick = SteppedClock::now;
+        engine = std::make_unique<PresenceEngine>(timings);
+        wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
+        idleChecks = PresenceProbe::countIdleChecks(*engine);
         engine->updatePresence();
         engine->startWorkers();
+    }
+
+    // Moves the worker's clock on and waits until the worker has looked at it.
+    void step(DWORD milliseconds)
+    {
+        SteppedClock::step(milliseconds);
+        settle();
+    }
+
+    // Waits until the worker has woken after everything posted so far.
+    void settle()
+    {
+        const std::uint64_t seen = wakeUps->load();
+        PresenceProbe::wake(*engine);
+        ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
     }
 
     // A keystroke in a small file: its size in bytes, and so the state line, changes.
@@ -86,6 +107,8 @@ protected:
     testing::ScratchDirectory directory;
     StandInHost host;
     std::unique_ptr<PresenceEngine> engine;
+    std::shared_ptr<std::atomic<std::uint64_t>> wakeUps;
+    std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
 };
 
 // A call that waited for Discord would last until the worker's read gives up, which closes
@@ -117,28 +140,21 @@ TEST_F(DeliveryTest, UpdatePresenceReturnsWhileDiscordHangs)
 
 TEST_F(DeliveryTest, ABurstSendsOnlyTheNewestCompositionAtThePace)
 {
-    constexpr DWORD gapMs = 300;
+    constexpr DWORD gapMs = forever / 4;
     StandInDiscord discord;
     start(gapMs);
     ASSERT_TRUE(discord.waitForFrames(2));
 
-    const auto burstStart = std::chrono::steady_clock::now();
     std::string newest;
-    for (int key = 0; key < 20; ++key) {
+    for (int key = 0; key < 20; ++key)
         newest = type();
-        Sleep(30);
-    }
-    ASSERT_TRUE(waitForState(discord, newest));
-    const auto elapsedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - burstStart)
-            .count();
+    settle();
+    EXPECT_EQ(activityFrames(discord).size(), 1u) << "nothing goes out within the gap";
 
-    const auto frames = activityFrames(discord);
-    for (std::size_t i = 1; i < frames.size(); ++i)
-        EXPECT_GE(frames[i].receivedTick - frames[i - 1].receivedTick, gapMs) << "frame " << i;
-    // The publication, then at most one frame per gap: nothing was queued up.
-    EXPECT_LE(frames.size(), static_cast<std::size_t>(2 + elapsedMs / gapMs));
-    EXPECT_LT(frames.size(), 10u);
+    step(gapMs);
+    ASSERT_TRUE(waitForState(discord, newest));
+    step(gapMs);
+    EXPECT_EQ(activityFrames(discord).size(), 2u) << "one frame for the burst, nothing queued";
 }
 
 TEST_F(DeliveryTest, AnUnchangedCompositionSendsNothingAndMovesNoActivityTime)
@@ -168,45 +184,50 @@ TEST_F(DeliveryTest, AnUnchangedCompositionSendsNothingAndMovesNoActivityTime)
 
 TEST_F(DeliveryTest, TheKeepAliveCountsFromTheLastFrame)
 {
-    constexpr DWORD keepAliveMs = 600;
+    constexpr DWORD keepAliveMs = forever;
     StandInDiscord discord;
     start(0, keepAliveMs);
     ASSERT_TRUE(discord.waitForFrames(2));
-    Sleep(keepAliveMs / 2);
+    step(keepAliveMs / 2);
     const std::string changed = type();
     ASSERT_TRUE(waitForState(discord, changed));
-    ASSERT_TRUE(discord.waitForFrames(4));
 
+    // A keep-alive's time after the first frame, but not after the second.
+    step(keepAliveMs / 2 + 1);
+    EXPECT_EQ(discord.frameCount(), 3u);
+    step(keepAliveMs / 2);
+    ASSERT_TRUE(discord.waitForFrames(4));
     const auto frames = activityFrames(discord);
     EXPECT_EQ(frames[2].payload, frames[1].payload) << "the keep-alive repeats the last command";
-    EXPECT_GE(frames[2].receivedTick - frames[1].receivedTick, keepAliveMs);
 }
 
+// Hidden until the first frame, so the idle presence is the frame after it.
 TEST_F(DeliveryTest, TheIdleSwapKeepsThePace)
 {
-    constexpr DWORD gapMs = 300;
-    // Hidden until the publication, so the first check cannot come before it.
+    constexpr DWORD gapMs = forever / 4;
     testing::configure([](PluginConfig& config) {
         config.idleTime = 0;
         config.hideIdleStatus = true;
     });
     StandInDiscord discord;
-    engine = std::make_unique<PresenceEngine>(testing::timings(forever, forever, 20, gapMs));
-    engine->updatePresence();
-    engine->startWorkers();
+    start(gapMs, forever, 20);
     ASSERT_TRUE(discord.waitForFrames(2));
     testing::configure([](PluginConfig& config) { config.idleTime = 0; });
-    ASSERT_TRUE(discord.waitForFrames(3));
+    ASSERT_TRUE(waitUntil([&] { return idleChecks->load() >= 2; }));
+    settle();
+    EXPECT_EQ(discord.frameCount(), 2u) << "the idle presence waits for the gap";
 
-    const auto frames = activityFrames(discord);
-    EXPECT_EQ(activityOf(frames[1]).at("details"), "Idling");
-    EXPECT_GE(frames[1].receivedTick - frames[0].receivedTick, gapMs);
+    step(gapMs);
+    ASSERT_TRUE(discord.waitForFrames(3));
+    EXPECT_EQ(activityOf(activityFrames(discord)[1]).at("details"), "Idling");
 }
 
 TEST_F(DeliveryTest, WithDiscordAbsentCompositionsCauseNoConnectionAttempts)
 {
     ::testing::internal::CaptureStdout();
-    start(0);
+    engine = std::make_unique<PresenceEngine>(testing::timings(forever, forever, forever));
+    engine->updatePresence();
+    engine->startWorkers();
     // The first attempt has failed; the pause after it lasts for ever.
     ASSERT_TRUE(waitUntil([&] { return !engine->connectionStatus().lastError.empty(); }));
     for (int key = 0; key < 50; ++key)

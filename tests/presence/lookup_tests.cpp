@@ -26,6 +26,7 @@ using testing::ReceivedFrame;
 using testing::StandInDiscord;
 using testing::StandInFileSystem;
 using testing::StandInHost;
+using testing::SteppedClock;
 using testing::waitUntil;
 
 std::vector<nlohmann::json> sentActivities(const StandInDiscord& discord)
@@ -49,6 +50,8 @@ class LookupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Lookup threads are counted for the process: none of an earlier test may be left.
+        ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
         testing::configure();
         directory.writeFile("app/.gitignore", "*.log\n");
         directory.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = https://example.com/team/app\n");
@@ -66,6 +69,8 @@ protected:
     {
         EngineTimings timings = testing::timings(forever, forever, forever, activityGapMs);
         timings.lookupTimeoutMs = lookupTimeoutMs;
+        timings.pipe = PipeTimeouts{forever, forever};
+        timings.tick = SteppedClock::now;
         engine = std::make_unique<PresenceEngine>(timings, startThread, files);
         lookups = PresenceProbe::countLookups(*engine);
         wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
@@ -89,10 +94,21 @@ protected:
         return "Size: " + std::to_string(host.state().mainDocument.length) + " bytes";
     }
 
-    // The worker woke count more times after seen.
-    bool waitForWakeUps(std::uint64_t seen, std::uint64_t count)
+    // Moves the worker's clock on and waits until the worker has looked at it.
+    void step(DWORD milliseconds)
     {
-        return waitUntil([&] { return wakeUps->load() >= seen + count; });
+        SteppedClock::step(milliseconds);
+        const std::uint64_t seen = wakeUps->load();
+        PresenceProbe::wake(*engine);
+        ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
+    }
+
+    std::vector<std::string> sentDetails() const
+    {
+        std::vector<std::string> details;
+        for (const nlohmann::json& activity : sentActivities(discord))
+            details.push_back(activity.is_object() ? activity.value("details", "") : "");
+        return details;
     }
 
     testing::ScratchDirectory directory;
@@ -124,18 +140,17 @@ TEST_F(LookupTest, TheEditorsThreadNeverTouchesTheFileSystemAndAHeldLookupHoldsN
 
 TEST_F(LookupTest, WhileALookupIsHeldDiscordKeepsWhatItShowed)
 {
-    start(0, 50);
+    constexpr DWORD timeoutMs = forever / 4;
+    start(0, timeoutMs);
     engine->updatePresence();
     ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
 
     files->hold();
     show("app", L"other.py");
-    const std::uint64_t seen = wakeUps->load();
     engine->updatePresence();
     ASSERT_TRUE(files->waitForHeldCalls(1));
-    // Woken by the request, then at the lookup's time-out: without hideIfPrivate, nothing of
-    // the new file goes out.
-    ASSERT_TRUE(waitForWakeUps(seen, 2));
+    // Past the lookup's time-out, without hideIfPrivate, nothing of the new file goes out.
+    step(timeoutMs);
     EXPECT_FALSE(anyDetails(discord, "Editing: other.py"));
 
     files->release();
@@ -152,12 +167,17 @@ TEST_F(LookupTest, PrivacyFailsClosed)
         SCOPED_TRACE(c.name);
         testing::configure([](PluginConfig& config) { config.hideIfPrivate = true; });
         discord.clearFrames();
-        start(0, 50);
+        constexpr DWORD timeoutMs = forever / 4;
+        start(0, timeoutMs);
         if (c.hold)
             files->hold();
         else
             files->fail(true);
         engine->updatePresence();
+        if (c.hold) {
+            ASSERT_TRUE(files->waitForHeldCalls(1));
+            step(timeoutMs);
+        }
 
         EXPECT_TRUE(waitUntil([&] { return anyDetails(discord, "Private File"); }));
         EXPECT_FALSE(anyDetails(discord, "Editing: main.py"));
@@ -186,32 +206,113 @@ TEST_F(LookupTest, ALookupThatThrowsIsReportedOnceAndTheFileCountsAsPrivate)
     EXPECT_EQ(engine->takePendingError(), "") << "the same failure is not shown twice";
 }
 
-TEST_F(LookupTest, ABurstMakesAtMostOneLookupPerFrameAndTheLastFrameCarriesTheNewest)
+TEST_F(LookupTest, ABurstMakesAtMostOneLookupPerGapAndTheLastFrameCarriesTheNewest)
 {
-    start(300);
+    constexpr DWORD gapMs = forever / 4;
+    start(gapMs);
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
     std::string newest;
-    for (int key = 0; key < 50; ++key) {
+    for (int key = 0; key < 50; ++key)
         newest = type();
-        Sleep(10);
-    }
+    step(0);
+    EXPECT_EQ(lookups->load(), 1u) << "no lookup while no frame could go out";
+
+    step(gapMs);
     ASSERT_TRUE(waitUntil([&] {
         const auto activities = sentActivities(discord);
-        return !activities.empty() && activities.back().value("state", "") == newest;
+        return activities.size() == 2 && activities.back().value("state", "") == newest;
     }));
-    EXPECT_LE(lookups->load(), sentActivities(discord).size());
-    EXPECT_LT(lookups->load(), 50u);
+    EXPECT_EQ(lookups->load(), 2u);
 }
 
 TEST_F(LookupTest, AnEditOfTheIgnoreFileBetweenTwoFramesAppliesAtTheSecond)
 {
+    constexpr DWORD gapMs = forever / 4;
     testing::configure([](PluginConfig& config) { config.hideIfPrivate = true; });
-    start();
+    start(gapMs);
     engine->updatePresence();
     ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
 
     directory.writeFile("app/.gitignore", "*.log\n*.py\n");
     type();
-    EXPECT_TRUE(waitUntil([&] { return anyDetails(discord, "Private File"); }));
+    step(gapMs);
+    EXPECT_TRUE(waitUntil([&] {
+        return sentDetails() == std::vector<std::string>{"Editing: main.py", "Private File"};
+    }));
+}
+
+// A caret move that the formats do not show is looked up and changes nothing: it spends no
+// pace, and the next file goes out at once, the gap after the last frame having passed.
+TEST_F(LookupTest, ALookupThatChangesNothingDoesNotHoldTheNextFileBack)
+{
+    for (const bool caretLookupHeld : {false, true}) {
+        SCOPED_TRACE(caretLookupHeld ? "the caret's lookup still outstanding"
+                                     : "the caret's lookup answered");
+        constexpr DWORD gapMs = forever / 4;
+        discord.clearFrames();
+        show("app", L"main.py");
+        start(gapMs);
+        engine->updatePresence();
+        ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
+        step(gapMs);
+
+        if (caretLookupHeld)
+            files->hold();
+        host.state().column += 10;
+        engine->updatePresence();
+        ASSERT_TRUE(waitUntil([&] { return lookups->load() >= 2; }));
+        if (caretLookupHeld)
+            ASSERT_TRUE(files->waitForHeldCalls(1));
+        step(0);
+        show("app", L"secret.txt");
+        engine->updatePresence();
+        files->release();
+
+        EXPECT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: secret.txt"); }));
+        EXPECT_EQ(sentDetails(), (std::vector<std::string>{"Editing: main.py", "Editing: secret.txt"}));
+        engine->stopPresence();
+        ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
+    }
+}
+
+// Three lookups held on a share that stopped answering take every lookup thread; a file
+// elsewhere still shows, failing closed, and gets its answer once a thread ends.
+TEST_F(LookupTest, HeldLookupsCostOneThreadEachAndNeverTheOthers)
+{
+    for (const bool hideIfPrivate : {false, true}) {
+        SCOPED_TRACE(hideIfPrivate ? "hideIfPrivate" : "shown as it is");
+        testing::configure([&](PluginConfig& config) { config.hideIfPrivate = hideIfPrivate; });
+        discord.clearFrames();
+        constexpr DWORD timeoutMs = forever / 4;
+        start(0, timeoutMs);
+        files->hold();
+        for (std::size_t held = 1; held <= 3; ++held) {
+            show("share", L"file" + std::to_wstring(held) + L".txt");
+            engine->updatePresence();
+            step(timeoutMs);
+            ASSERT_TRUE(files->waitForHeldCalls(held));
+        }
+        show("local", L"notes.txt");
+        engine->updatePresence();
+        step(timeoutMs);
+        const std::string whileHeld = hideIfPrivate ? "Private File" : "Editing: notes.txt";
+        ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, whileHeld); }));
+
+        // A new worker finds every thread still taken and starts none.
+        engine->stopPresence();
+        engine->startWorkers();
+        engine->updatePresence();
+        ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
+        step(0);
+        EXPECT_EQ(files->heldCallCount(), 3u);
+        EXPECT_EQ(WorkspaceResolver::threadCount(), 3);
+
+        files->release();
+        EXPECT_TRUE(waitUntil([&] { return sentDetails().back() == "Editing: notes.txt"; }));
+        engine->stopPresence();
+        ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
+    }
 }
 
 } // namespace
