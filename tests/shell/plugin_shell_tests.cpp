@@ -47,6 +47,30 @@ TEST(PluginShell, ShowsTheLastPostedWorkerErrorOnceAtTheNextNotification)
     EXPECT_EQ(boxes.shown().size(), 1u) << "the slot is empty after showing, and an empty text raises no box";
 }
 
+// The editor's exit must not wait for a click: a failure still waiting while it shuts down
+// goes to the debugger, not into a box, and a cancelled shut-down shows boxes again.
+TEST(PluginShell, APendingErrorShowsNoBoxWhileTheEditorShutsDown)
+{
+    StandInHost host;
+    MessageBoxWatcher boxes;
+    PresenceProbe::postError(presenceEngine, "before the shut-down");
+    notifyShell(notify::beforeShutdown);
+    PresenceProbe::postError(presenceEngine, "while the tabs close");
+    notifyShell(notify::bufferActivated);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    notifyShell(notify::cancelShutdown);
+    PresenceProbe::postError(presenceEngine, "after the cancel");
+    notifyShell(0xFFFFFF00u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "after the cancel");
+
+    PresenceProbe::postError(presenceEngine, "at the shut-down");
+    notifyShell(notify::shutdown);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    notifyShell(notify::cancelShutdown);
+}
+
 TEST(PluginShell, PostedWorkerErrorKeepsItsNonAsciiText)
 {
     StandInHost host;

@@ -57,6 +57,16 @@ void PluginSession::openAtStart(const std::filesystem::path& file, int languageT
     dll->notify(notify::updateUi);
 }
 
+void PluginSession::restoreAtStart(const std::vector<std::filesystem::path>& files, int languageType,
+                                   LRESULT length)
+{
+    showNewBuffer();
+    for (const std::filesystem::path& file : files)
+        showFile(file, languageType, length);
+    dll->notify(notify::ready);
+    dll->notify(notify::updateUi);
+}
+
 void PluginSession::switchTo(const std::filesystem::path& file, int languageType, LRESULT length)
 {
     showFile(file, languageType, length);
@@ -82,6 +92,12 @@ void PluginSession::shutdown()
     dll->notify(notify::beforeShutdown);
     showNewBuffer();
     dll->notify(notify::shutdown);
+}
+
+void PluginSession::cancelShutdown()
+{
+    dll->notify(notify::beforeShutdown);
+    dll->notify(notify::cancelShutdown);
 }
 
 std::vector<SentActivity> PluginSession::sentActivities() const

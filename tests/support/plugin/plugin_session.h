@@ -43,6 +43,9 @@ public:
     void start();
     // The editor's start: "new 1" activated, then the file, NPPN_READY and a caret update.
     void openAtStart(const std::filesystem::path& file, int languageType, LRESULT length);
+    // The editor's start with a restored session: "new 1", each file in turn, NPPN_READY with
+    // the last one active.
+    void restoreAtStart(const std::vector<std::filesystem::path>& files, int languageType, LRESULT length);
     // Switches the tab to another file (1010, 2007).
     void switchTo(const std::filesystem::path& file, int languageType, LRESULT length);
     void moveCaret(LRESULT line, LRESULT column);
@@ -50,6 +53,8 @@ public:
     void saveFile(const std::filesystem::path& file, UINT_PTR bufferId);
     // NPPN_BEFORESHUTDOWN, the tabs closing down to "new 1", then NPPN_SHUTDOWN.
     void shutdown();
+    // NPPN_BEFORESHUTDOWN, then the user cancels: NPPN_CANCELSHUTDOWN.
+    void cancelShutdown();
 
     std::vector<SentActivity> sentActivities() const;
     // Waits for a SET_ACTIVITY after frame `since` whose activity satisfies the test.
