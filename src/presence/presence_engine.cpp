@@ -38,9 +38,9 @@ void PresenceEngine::startWorkers()
     try {
         refreshWorker_ = std::make_unique<WorkerThread>(
             [worker = std::make_shared<RefreshWorker>(links)](RunningFlag& running) { worker->run(running); },
-            pendingError_, threadStarter_);
+            pendingError_, threadStarter_, timings_.restart);
         idleWorker_ = std::make_unique<WorkerThread>([this](RunningFlag& running) { idleLoop(running); },
-                                                     pendingError_, threadStarter_);
+                                                     pendingError_, threadStarter_, timings_.restart);
     } catch (const std::exception& error) {
         const std::string message = error.what();
         stopPresence();

@@ -90,9 +90,11 @@ void RefreshWorker::run(RunningFlag& running)
             return;
         if (std::exchange(firstConnection_, false))
             links_.presenceStart.store(currentUnixTime());
-        const bool anySucceeded = serveConnection(running);
+        Delivery delivery;
+        const Ending ending = serveConnection(running, delivery);
         links_.board.setConnected(false);
-        pauseFirst = pacing_.pauseAfterLoss(anySucceeded) && running;
+        // A new application ID is the user's wish, not a failure: its connection comes at once.
+        pauseFirst = ending == Ending::lost && pacing_.pauseAfterLoss(delivery.anySucceeded) && running;
     }
 }
 
@@ -100,7 +102,9 @@ void RefreshWorker::run(RunningFlag& running)
 bool RefreshWorker::connectUntilStopped(RunningFlag& running)
 {
     while (running) {
-        if (links_.client.connect(configuredClientId(), links_.errorSink)) {
+        takeMail();
+        connectedClientId_ = wantedClientId();
+        if (links_.client.connect(connectedClientId_, links_.errorSink)) {
             links_.board.setConnected(true, links_.client.userName());
             return true;
         }
@@ -113,26 +117,32 @@ bool RefreshWorker::connectUntilStopped(RunningFlag& running)
 
 // A new connection shows nothing yet, for a restarted Discord has nothing: its first frame
 // is the newest composition, at once. Before the first request nothing goes out.
-bool RefreshWorker::serveConnection(RunningFlag& running)
+RefreshWorker::Ending RefreshWorker::serveConnection(RunningFlag& running, Delivery& delivery)
 {
     const EngineTimings& timings = links_.timings;
-    Delivery delivery;
     pacer_.newConnection();
     while (running) {
         takeMail();
+        if (wantedClientId() != connectedClientId_) {
+            refused_.reset();
+            return Ending::newApplication;
+        }
         const ULONGLONG now = links_.timings.tick();
         settleAnswers(now);
         const std::optional<PresenceActivity> activity = wanted(now);
         const bool changed = activity && activity != delivery.shown && activity != refused_;
         const ULONGLONG keepAliveAt = pacer_.lastFrameAt() + timings.keepAliveMs;
         if (changed && pacer_.mayGo(now)) {
-            if (!sendActivity(*activity, delivery))
-                return delivery.anySucceeded;
+            const bool stillConnected = sendActivity(*activity, delivery);
+            if (delivery.anySucceeded)
+                running.markHealthy();
+            if (!stillConnected)
+                return Ending::lost;
             continue;
         }
         if (delivery.shown && now >= keepAliveAt) {
             if (!sendKeepAlive(delivery))
-                return delivery.anySucceeded;
+                return Ending::lost;
             continue;
         }
         ULONGLONG wakeAt = delivery.shown ? keepAliveAt : now + timings.keepAliveMs;
@@ -143,7 +153,14 @@ bool RefreshWorker::serveConnection(RunningFlag& running)
             wakeAt = std::min(wakeAt, *timeout);
         waitForChange(wakeAt, running);
     }
-    return delivery.anySucceeded;
+    return Ending::stopped;
+}
+
+// The settings of the newest request, which a new application ID reaches with the presence
+// it is to show.
+std::int64_t RefreshWorker::wantedClientId() const
+{
+    return request_ ? request_->config.clientId : configuredClientId();
 }
 
 void RefreshWorker::takeMail()

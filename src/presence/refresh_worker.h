@@ -26,6 +26,8 @@ struct EngineTimings {
     // After this long without an answer from the file system, a file that may be private
     // is shown as "Private File" while the lookup goes on.
     DWORD lookupTimeoutMs = 1000;
+    // A worker that failed starts again after this pause.
+    RestartPause restart;
     PipeTimeouts pipe;
     // The refresh worker's clock for its pace and its answers' ages, in milliseconds.
     ULONGLONG(WINAPI* tick)() = GetTickCount64;
@@ -123,10 +125,11 @@ private:
         std::optional<PresenceActivity> shown;
         bool anySucceeded = false;
     };
+    enum class Ending { lost, newApplication, stopped };
 
     bool connectUntilStopped(RunningFlag& running);
-    // Until the connection is lost or the worker stops; true when any frame succeeded.
-    bool serveConnection(RunningFlag& running);
+    Ending serveConnection(RunningFlag& running, Delivery& delivery);
+    [[nodiscard]] std::int64_t wantedClientId() const;
     void takeMail();
     void settleAnswers(ULONGLONG now);
     [[nodiscard]] std::optional<PresenceActivity> wanted(ULONGLONG now) const;
@@ -146,6 +149,7 @@ private:
     // What Discord refused, or closed the pipe on: it is not sent again as it was.
     std::optional<PresenceActivity> refused_;
     bool firstConnection_ = true;
+    std::int64_t connectedClientId_ = 0;
     ReconnectPacing pacing_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "presence/pending_error.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -40,8 +41,8 @@ HMODULE referenceOwnModule() noexcept
 
 } // namespace
 
-WorkerThread::WorkerThread(Body body, PendingError& errors, ThreadStarter starter)
-    : body_(std::move(body)), errors_(errors), module_(referenceOwnModule())
+WorkerThread::WorkerThread(Body body, PendingError& errors, ThreadStarter starter, RestartPause restart)
+    : body_(std::move(body)), errors_(errors), restart_(restart), module_(referenceOwnModule())
 {
     if (!module_)
         throw std::runtime_error("GetModuleHandleEx() fails");
@@ -64,15 +65,37 @@ DWORD WINAPI WorkerThread::run(LPVOID record) noexcept
 {
     auto& worker = *static_cast<WorkerThread*>(record);
     const HMODULE module = worker.module_;
-    try {
-        worker.body_(worker.running_);
-    } catch (const std::exception& error) {
-        worker.errors_.post(error.what());
-    } catch (...) {
-        worker.errors_.post("Unknown exception in a presence worker");
+    DWORD pauseMs = worker.restart_.firstMs;
+    for (bool again = true; again;) {
+        try {
+            worker.body_(worker.running_);
+            again = false;
+        } catch (const std::exception& error) {
+            again = worker.recover(error.what(), pauseMs);
+        } catch (...) {
+            again = worker.recover("Unknown exception in a presence worker", pauseMs);
+        }
     }
     // Last of all: the reference may be the one that keeps this code mapped.
     FreeLibraryAndExitThread(module, 0);
+}
+
+bool WorkerThread::recover(const char* failure, DWORD& pauseMs) noexcept
+{
+    // The same failure after each restart is told once.
+    if (failure != lastFailure_) {
+        errors_.post(failure);
+        try {
+            lastFailure_ = failure;
+        } catch (...) {
+            // Memory is exhausted: the failure may be told again after the next restart.
+        }
+    }
+    if (running_.takeHealthy())
+        pauseMs = restart_.firstMs;
+    waitWhileRunning(pauseMs, running_);
+    pauseMs = std::min(pauseMs * 2, restart_.longestMs);
+    return static_cast<bool>(running_);
 }
 
 void waitWhileRunning(DWORD milliseconds, RunningFlag& running, HANDLE wake, HANDLE otherWake)

@@ -7,12 +7,10 @@ namespace quillcast {
 
 bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file)
 {
-    PluginConfig previous;
     {
         CriticalSectionGuard guard(configLock);
         if (sameSettings(next, pluginConfig))
             return true;
-        previous = pluginConfig;
         pluginConfig = next;
     }
     // Every box comes after the lock is released: the workers take it every second.
@@ -23,9 +21,7 @@ bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file)
         presenceEngine.stopPresence();
         return true;
     }
-    if (next.clientId != previous.clientId)
-        showMessageBox(MessageBoxKind::information,
-                       "For the new application ID to work, you must close and reopen Notepad++", owner);
+    // A new application ID reaches the refresh worker with the presence, which reconnects.
     presenceEngine.startWorkers();
     presenceEngine.updatePresence();
     return true;

@@ -12,9 +12,8 @@ enum class SettingsFile { write, leave };
 
 // Replaces pluginConfig with next and, with SettingsFile::write, saves it; a failed save has
 // reported itself and returns false with the presence as it was. Then the presence is
-// cleared when next disables it, or else started and recomposed, after a restart notice
-// owned by owner when the application ID changed. Settings equal to those in force change
-// nothing. Host main thread only.
+// cleared when next disables it, or else started and recomposed; a new application ID
+// applies at once. Settings equal to those in force change nothing. Host main thread only.
 bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file);
 
 } // namespace quillcast

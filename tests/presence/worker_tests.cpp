@@ -431,6 +431,48 @@ TEST_F(WorkerTest, AStopReturnsWhileDiscordHoldsItsReplyAndClosesThePipe)
     }
 }
 
+// Closing the old pipe ends the old application's presence; the new one gets the newest.
+TEST_F(WorkerTest, ANewApplicationIdReconnectsAtOnceWithTheNewestPresence)
+{
+    constexpr std::int64_t firstId = 10000000000000001, secondId = 20000000000000002;
+    configure([&](PluginConfig& config) { config.clientId = firstId; });
+    makeEngine(timings(forever, forever, forever));
+    compose(testing::editingRequest("a.txt"));
+    StandInDiscord discord;
+    engine->startWorkers();
+    ASSERT_TRUE(discord.waitForFrames(2));
+
+    configure([&](PluginConfig& config) { config.clientId = secondId; });
+    compose(testing::editingRequest("b.txt"));
+    ASSERT_TRUE(discord.waitForFrames(4));
+    const auto frames = discord.frames();
+    EXPECT_EQ(nlohmann::json::parse(frames[0].payload).at("client_id"), std::to_string(firstId));
+    EXPECT_EQ(frames[2].opcode, Handshake);
+    EXPECT_EQ(nlohmann::json::parse(frames[2].payload).at("client_id"), std::to_string(secondId));
+    EXPECT_EQ(activityOf(frames[3]).at("details"), "Editing: b.txt");
+    EXPECT_EQ(frames[3].connection, 2);
+    EXPECT_TRUE(discord.waitForOpenConnections(1));
+}
+
+TEST_F(WorkerTest, AWorkerThatThrowsStartsAgainAndItsErrorIsToldOnce)
+{
+    EngineTimings quickRestart = timings(forever, forever, forever);
+    quickRestart.restart = RestartPause{1, 4};
+    makeEngine(quickRestart);
+    PresenceProbe::throwAfterFrames(*engine, "worker fault", 3);
+    compose(testing::editingRequest());
+    StandInDiscord discord;
+    engine->startWorkers();
+
+    // Three failures, each followed by a new connection and its frame.
+    ASSERT_TRUE(discord.waitForHandshakes(4));
+    ASSERT_TRUE(waitUntil([&] { return discord.frameCount() >= 8; }));
+    EXPECT_EQ(activityOf(discord.frames()[7]).at("details"), "Editing: notes.txt");
+    EXPECT_EQ(engine->takePendingError(), "worker fault");
+    EXPECT_EQ(engine->takePendingError(), "");
+    ASSERT_TRUE(PresenceProbe::refreshWorker(*engine));
+}
+
 TEST_F(WorkerTest, DisabledPresenceStartsNoThreadAndEnablingStartsBothOnce)
 {
     configure([](PluginConfig& config) { config.enable = false; });

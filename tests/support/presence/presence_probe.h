@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 // The tests' one door into the engine's private state, for what its operations do not show.
@@ -78,6 +80,17 @@ struct PresenceProbe {
     static std::shared_ptr<std::atomic<std::uint64_t>> countLookups(PresenceEngine& engine)
     {
         return counter(engine.observers_.lookupStarted);
+    }
+
+    // The refresh worker throws std::runtime_error with the text after each of its next
+    // count frames, as a fault in its body would; call before startWorkers.
+    static void throwAfterFrames(PresenceEngine& engine, std::string text, int count)
+    {
+        auto left = std::make_shared<std::atomic<int>>(count);
+        engine.observers_.frameExchanged = [left, text] {
+            if (left->fetch_sub(1) > 0)
+                throw std::runtime_error(text);
+        };
     }
 
 private:
