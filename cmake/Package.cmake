@@ -1,5 +1,7 @@
 # The release package: Quillcast-<version>-x64.zip laid out as Plugin Admin installs it
-# (a folder Quillcast holding Quillcast.dll), its SHA-256, and a Plugin Admin list entry.
+# (a folder Quillcast holding Quillcast.dll), its SHA-256, and a Plugin Admin list entry;
+# beside it Quillcast-<version>-discord-assets.zip, the pictures for a user's own Discord
+# application with devicon's licence notice, and its SHA-256.
 
 set(QUILLCAST_DOWNLOAD_URL
     "${QUILLCAST_HOMEPAGE_URL}/releases/download/v${PROJECT_VERSION}/Quillcast-${PROJECT_VERSION}-x64.zip"
@@ -38,3 +40,15 @@ add_custom_command(
   COMMENT "Packaging Quillcast-${PROJECT_VERSION}-x64.zip"
   VERBATIM)
 add_custom_target(package_zip ALL DEPENDS "${QUILLCAST_PACKAGE_ZIP}")
+
+set(QUILLCAST_ASSET_DIR "${CMAKE_SOURCE_DIR}/assets/discord")
+set(QUILLCAST_ASSET_ZIP "${QUILLCAST_PACKAGE_DIR}/Quillcast-${PROJECT_VERSION}-discord-assets.zip")
+file(GLOB asset_files CONFIGURE_DEPENDS "${QUILLCAST_ASSET_DIR}/*")
+add_custom_command(
+  OUTPUT "${QUILLCAST_ASSET_ZIP}" "${QUILLCAST_ASSET_ZIP}.sha256"
+  COMMAND "${CMAKE_COMMAND}" "-DASSET_DIR=${QUILLCAST_ASSET_DIR}" "-DZIP=${QUILLCAST_ASSET_ZIP}"
+          -P "${CMAKE_SOURCE_DIR}/cmake/make-package.cmake"
+  DEPENDS ${asset_files} "${CMAKE_SOURCE_DIR}/cmake/make-package.cmake"
+  COMMENT "Packaging Quillcast-${PROJECT_VERSION}-discord-assets.zip"
+  VERBATIM)
+add_custom_target(package_assets_zip ALL DEPENDS "${QUILLCAST_ASSET_ZIP}")

@@ -4,16 +4,13 @@
 
 #include "host/host.h"
 #include "host/message_box.h"
+#include "util/messages.h"
 #include "util/unicode.h"
 #include "util/win32_handle.h"
 
 #include <shlwapi.h>
 
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,7 +18,6 @@
 namespace quillcast {
 namespace {
 
-constexpr char cannotOpen[] = "The file does not exist or could not be opened: Quillcast.yaml";
 // A settings file is a few hundred bytes; a larger one is not what the user meant to load.
 constexpr std::size_t largestConfigFile = 1024 * 1024;
 
@@ -34,7 +30,7 @@ std::string systemErrorText(DWORD error)
     while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
         reason.pop_back();
     if (reason.empty())
-        reason = "Error " + std::to_string(error) + ".";
+        reason = "Windows error " + std::to_string(error) + ".";
     return reason;
 }
 
@@ -120,22 +116,31 @@ DWORD writeConfigFile(const std::wstring& path, const std::string& contents)
     return replaceFile(path, contents);
 }
 
+[[noreturn]] void raiseNotRead(const std::wstring& path, std::string_view reason)
+{
+    throw UserFacingError(message::settingsNotRead(toUtf8(path), reason));
+}
+
 std::string readConfigBytes(const std::wstring& path)
 {
-    std::ifstream file{std::filesystem::path(path), std::ios::binary};
+    // Shared as an editor that has the file open shares it.
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        throw std::runtime_error(cannotOpen);
+        raiseNotRead(path, systemErrorText(GetLastError()));
     std::string bytes;
-    std::string chunk(16 * 1024, '\0');
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        bytes.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    std::vector<char> chunk(16 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr))
+            raiseNotRead(path, systemErrorText(GetLastError()));
+        if (read == 0)
+            return bytes;
+        bytes.append(chunk.data(), read);
         if (bytes.size() > largestConfigFile)
-            throw std::runtime_error("The configuration file is larger than 1 MB: Quillcast.yaml");
+            raiseNotRead(path, message::settingsFileTooLarge);
     }
-    if (file.bad())
-        throw std::runtime_error(cannotOpen);
-    return bytes;
 }
 
 std::wstring fromUtf16(std::string_view bytes, bool bigEndian)
@@ -180,7 +185,7 @@ std::wstring getConfigFilePath()
     const HWND host = hostBinding.npp.nppHandle;
     const auto length = static_cast<std::size_t>(NppSendMessage(host, msg::getPluginsConfigDir, 0, 0));
     if (length == 0)
-        throw std::runtime_error("Failed to get plugin config directory.");
+        throw UserFacingError(message::settingsFolderUnknown);
     std::vector<wchar_t> directory(length + 1, L'\0');
     NppSendMessage(host, msg::getPluginsConfigDir, length + 1, reinterpret_cast<LPARAM>(directory.data()));
     return std::wstring(directory.data(), length) + L"\\" + configFileName;
@@ -188,8 +193,7 @@ std::wstring getConfigFilePath()
 
 PluginConfig loadConfigFile(const std::wstring& path)
 {
-    std::istringstream document(withLineFeeds(decodeConfigText(readConfigBytes(path))));
-    return readConfigDocument(document);
+    return readConfigDocument(withLineFeeds(decodeConfigText(readConfigBytes(path))), toUtf8(path));
 }
 
 void loadConfig()
@@ -217,8 +221,7 @@ bool saveConfig()
     try {
         path = getConfigFilePath();
     } catch (const std::exception& error) {
-        showMessageBox(MessageBoxKind::error,
-                       std::string("Error getting the configuration file path. ") + error.what());
+        showMessageBox(MessageBoxKind::error, message::settingsNotSaved(message::describeFailure(error)));
         return false;
     }
 
@@ -229,9 +232,9 @@ bool saveConfig()
             return true;
         reason = systemErrorText(error);
     } catch (const std::exception& error) {
-        reason = error.what();
+        reason = message::describeFailure(error);
     }
-    showMessageBox(MessageBoxKind::error, "Error writing to the configuration file. " + reason);
+    showMessageBox(MessageBoxKind::error, message::settingsNotWritten(toUtf8(path), reason));
     return false;
 }
 

@@ -5,13 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <istream>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
+#include <vector>
 
 namespace quillcast {
 
@@ -21,8 +19,8 @@ inline constexpr std::size_t configTextSize = 128;
 // The longest text a field keeps, leaving room for its NUL.
 inline constexpr std::size_t configTextMaximumBytes = configTextSize - 1;
 
-// The settings, one field per key of "Quillcast.yaml". Fixed size and free of padding, so
-// that two records are equal exactly when their bytes are.
+// The settings, one field per key of "Quillcast.yaml". The texts are zero-filled after their
+// end, so that comparing the fields compares the settings.
 struct PluginConfig {
     std::int64_t clientId;
     std::uint32_t refreshTime;
@@ -38,14 +36,15 @@ struct PluginConfig {
     bool hideIfPrivate;
     bool hideIdleStatus;
     std::int32_t idleTime;
-};
+    // Folders whose files show as private, as the user wrote them (UTF-8).
+    std::vector<std::string> hiddenWorkspaces;
 
-static_assert(std::is_trivially_copyable_v<PluginConfig>);
-static_assert(std::has_unique_object_representations_v<PluginConfig>);
+    bool operator==(const PluginConfig&) const = default;
+};
 
 inline bool sameSettings(const PluginConfig& a, const PluginConfig& b) noexcept
 {
-    return std::memcmp(&a, &b, sizeof(PluginConfig)) == 0;
+    return a == b;
 }
 
 // The model of the settings: one entry per key, with its field, its default and its range.
@@ -72,6 +71,16 @@ struct TextSetting {
     const char* defaultValue;
 };
 
+// A list of texts from outside: an entry that is not a non-empty text is skipped, and so is
+// one longer than maximumBytes (cut, a path would name another folder); entries after the
+// first maximumCount are dropped.
+struct TextListSetting {
+    const char* key;
+    std::vector<std::string> PluginConfig::*field;
+    std::size_t maximumCount;
+    std::size_t maximumBytes;
+};
+
 namespace setting {
 inline constexpr FlagSetting hideDetails{"hideDetails", &PluginConfig::hideDetails, false};
 inline constexpr FlagSetting elapsedTime{"elapsedTime", &PluginConfig::elapsedTime, true};
@@ -92,6 +101,9 @@ inline constexpr FlagSetting buttonRepository{"buttonRepository", &PluginConfig:
 inline constexpr FlagSetting hideIfPrivate{"hideIfPrivate", &PluginConfig::hideIfPrivate, false};
 inline constexpr FlagSetting hideIdleStatus{"hideIdleStatus", &PluginConfig::hideIdleStatus, false};
 inline constexpr NumberSetting<std::int32_t> idleTime{"idleTime", &PluginConfig::idleTime, 300};
+// Far more folders and longer paths than anyone hides; the limits only bound outside input.
+inline constexpr TextListSetting hiddenWorkspaces{"hiddenWorkspaces", &PluginConfig::hiddenWorkspaces, 256,
+                                                  4096};
 } // namespace setting
 
 // Every key, in the order the file is written.
@@ -99,7 +111,7 @@ inline constexpr std::tuple settingKeys{
     &setting::hideDetails,     &setting::elapsedTime, &setting::enable,           &setting::langImage,
     &setting::hideState,       &setting::clientId,    &setting::detailsFormat,    &setting::stateFormat,
     &setting::largeTextFormat, &setting::refreshTime, &setting::buttonRepository, &setting::hideIfPrivate,
-    &setting::hideIdleStatus,  &setting::idleTime,
+    &setting::hideIdleStatus,  &setting::idleTime,    &setting::hiddenWorkspaces,
 };
 
 constexpr std::size_t decimalDigitCount(std::int64_t number) noexcept
@@ -124,7 +136,8 @@ void loadConfig();
 bool saveConfig();
 
 // The settings in the file at path, raising the errors loadConfig raises; pluginConfig is
-// left alone.
+// left alone. Every error it raises is a UserFacingError naming the file, except a lack of
+// memory (std::bad_alloc).
 PluginConfig loadConfigFile(const std::wstring& path);
 
 // Stores at most configTextMaximumBytes bytes of text, stepping back to the start of a whole
@@ -133,9 +146,10 @@ void copyConfigText(char (&field)[configTextSize], std::string_view text) noexce
 std::string_view configText(const char (&field)[configTextSize]) noexcept;
 
 // The YAML mapping without the file: reads one document with the fall-backs and range rules
-// (throwing as loadConfig does), and writes the fourteen keys in the order of settingKeys, one line
-// each, with CR LF line ends.
-PluginConfig readConfigDocument(std::istream& input);
+// (throwing as loadConfig does; fileName names the file in the messages), and writes every key
+// in the order of settingKeys, with CR LF line ends: one line per key, a list as a block
+// sequence below its key, an empty list as "[]".
+PluginConfig readConfigDocument(std::string_view text, std::string_view fileName);
 std::string writeConfigDocument(const PluginConfig& config);
 
 } // namespace quillcast

@@ -64,7 +64,7 @@ std::optional<EditorSnapshot> readEditorSnapshot()
     EditorSnapshot snapshot;
     snapshot.fileName = getHostPathText(msg::getFileName);
     snapshot.extension = getHostPathText(msg::getExtPart);
-    snapshot.language = lookupLanguageImage(toAsciiLower(snapshot.extension));
+    snapshot.language = lookupLanguageImage(snapshot.extension, snapshot.fileName);
     slotValue(snapshot, FormatSlot::file) = snapshot.fileName;
     slotValue(snapshot, FormatSlot::extension) = snapshot.extension;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quillcast {
 
@@ -11,12 +14,42 @@ struct LanguageImage {
     friend bool operator==(const LanguageImage&, const LanguageImage&) = default;
 };
 
-// Asks the host for the buffer's language type (main thread only); the extension is in
-// small letters with its dot.
-LanguageImage lookupLanguageImage(const std::string& extension);
+// The buffer's language as Notepad++ 8.9 numbers it (NPPM_GETCURRENTLANGTYPE). Plug-in
+// lexers are numbered from L_EXTERNAL on.
+// clang-format off
+enum LangType : int {
+    L_TEXT, L_PHP, L_C, L_CPP, L_CS, L_OBJC, L_JAVA, L_RC, L_HTML, L_XML, L_MAKEFILE, L_PASCAL,
+    L_BATCH, L_INI, L_ASCII, L_USER, L_ASP, L_SQL, L_VB, L_JS, L_CSS, L_PERL, L_PYTHON, L_LUA, L_TEX,
+    L_FORTRAN, L_BASH, L_FLASH, L_NSIS, L_TCL, L_LISP, L_SCHEME, L_ASM, L_DIFF, L_PROPS, L_PS, L_RUBY,
+    L_SMALLTALK, L_VHDL, L_KIX, L_AU3, L_CAML, L_ADA, L_VERILOG, L_MATLAB, L_HASKELL, L_INNO,
+    L_SEARCHRESULT, L_CMAKE, L_YAML, L_COBOL, L_GUI4CLI, L_D, L_POWERSHELL, L_R, L_JSP, L_COFFEESCRIPT,
+    L_JSON, L_JAVASCRIPT, L_FORTRAN_77, L_BAANC, L_SREC, L_IHEX, L_TEHEX, L_SWIFT, L_ASN1, L_AVS,
+    L_BLITZBASIC, L_PUREBASIC, L_FREEBASIC, L_CSOUND, L_ERLANG, L_ESCRIPT, L_FORTH, L_LATEX, L_MMIXAL,
+    L_NIM, L_NNCRONTAB, L_OSCRIPT, L_REBOL, L_REGISTRY, L_RUST, L_SPICE, L_TXT2TAGS, L_VISUALPROLOG,
+    L_TYPESCRIPT, L_JSON5, L_MSSQL, L_GDSCRIPT, L_HOLLYWOOD, L_GOLANG, L_RAKU, L_TOML, L_SAS,
+    L_ERRORLIST, L_ESCSEQ, L_EXTERNAL
+};
+// clang-format on
 
-// The table behind lookupLanguageImage: the host's language type wins, the extension
-// decides only for types the table does not know.
-LanguageImage languageImageFor(int languageType, const std::string& extension);
+// One language: its display name, the key of its picture, the host's language types that
+// are it, and for a file the host reports as plain text or a user-defined language, the
+// extensions (with their dot) and whole file names that are it. The lists are separated
+// by spaces and matched ignoring ASCII case, as Windows matches file names.
+struct Language {
+    std::string_view name;
+    std::string_view imageKey;
+    std::array<LangType, 2> languageTypes; // L_TEXT where unused: plain text is no language
+    std::string_view extensions;
+    std::string_view fileNames;
+};
+
+// Every language Quillcast names; a file that is none of them is TEXT with the editor's picture.
+std::span<const Language> languageTable() noexcept;
+
+// Asks the host for the buffer's language type (main thread only).
+LanguageImage lookupLanguageImage(std::string_view extension, std::string_view fileName);
+
+// The host's language type decides first, then the whole file name, then the extension.
+LanguageImage languageImageFor(int languageType, std::string_view extension, std::string_view fileName = {});
 
 } // namespace quillcast

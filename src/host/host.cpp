@@ -1,9 +1,9 @@
 #include "host/host.h"
 
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 namespace quillcast {
@@ -13,7 +13,7 @@ HostBinding hostBinding;
 LRESULT NppSendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
-        throw std::runtime_error("NppSendMessage cannot be called from a background thread.");
+        throw UserFacingError("NppSendMessage cannot be called from a background thread.");
     return SendMessageW(window, message, wParam, lParam);
 }
 

@@ -14,7 +14,8 @@ struct HostBinding {
 
 extern HostBinding hostBinding;
 
-// Throws std::runtime_error when called from a thread that does not own the window.
+// Throws a UserFacingError (a std::runtime_error) when called from a thread that does not
+// own the window.
 LRESULT NppSendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // Text queries with a growing buffer; std::bad_alloc beyond 1,048,576 characters.

@@ -39,6 +39,8 @@ public:
     }
 
     const std::filesystem::path& root() const { return scratch_.path(); }
+    // The file as the messages name it.
+    std::string configFileText() const { return pathToUtf8(configFile()); }
     const std::filesystem::path& configDirectory() const { return configDirectory_; }
     std::filesystem::path configFile() const { return configDirectory_ / L"Quillcast.yaml"; }
 
@@ -104,8 +106,22 @@ inline std::string describe(const PluginConfig& config)
          << ", hideState " << config.hideState << ", langImage " << config.langImage << ", elapsedTime "
          << config.elapsedTime << ", hideDetails " << config.hideDetails << ", buttonRepository "
          << config.buttonRepository << ", hideIfPrivate " << config.hideIfPrivate << ", hideIdleStatus "
-         << config.hideIdleStatus << ", idleTime " << config.idleTime;
+         << config.hideIdleStatus << ", idleTime " << config.idleTime << ", hiddenWorkspaces [";
+    for (const std::string& folder : config.hiddenWorkspaces)
+        text << " \"" << folder << "\"";
+    text << " ]";
     return text.str();
+}
+
+// The system's text for an error code, as the settings file's messages give it.
+inline std::string systemText(DWORD error)
+{
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                   sizeof(text), nullptr);
+    std::string reason = text;
+    reason.erase(reason.find_last_not_of("\r\n ") + 1);
+    return reason;
 }
 
 inline ::testing::AssertionResult sameRecords(const PluginConfig& actual, const PluginConfig& expected)

@@ -1,10 +1,11 @@
 #include "config_file_fixture.h"
 
 #include "build_config.h"
+#include "util/messages.h"
 
-#include <yaml-cpp/yaml.h>
-
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ std::string text(std::size_t count, char c = 'a')
 std::string padded(const std::string& start, std::size_t size)
 {
     return start + text(size - start.size(), 'x');
+}
+
+std::vector<std::string> foldersUpTo(std::size_t count)
+{
+    std::vector<std::string> folders;
+    for (std::size_t index = 0; index < count; ++index)
+        folders.push_back("C:\\w" + std::to_string(index));
+    return folders;
+}
+
+std::string listOf(std::size_t count)
+{
+    std::string list;
+    for (const std::string& folder : foldersUpTo(count))
+        list += "  - " + folder + "\n";
+    return list;
 }
 
 const LoadCase loadCases[] = {
@@ -117,6 +134,27 @@ const LoadCase loadCases[] = {
     {"CutAfterAWholeCharacterKeepsIt", "detailsFormat: " + text(125) + "\xC3\xA9z\n",
      [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(125) + "\xC3\xA9"); }},
     {"RootSequenceGivesAllDefaults", "- enable: false\n- idleTime: 5\n", {}},
+    {"HiddenWorkspacesBlockList",
+     "hiddenWorkspaces:\n  - C:\\work\\secret\n  - 'D:/client x/'\n  - \\\\server\\share\n",
+     [](PluginConfig& c) {
+         c.hiddenWorkspaces = {"C:\\work\\secret", "D:/client x/", "\\\\server\\share"};
+     }},
+    {"HiddenWorkspacesFlowList", "hiddenWorkspaces: [C:\\a, \"caf\\u00E9\"]\n",
+     [](PluginConfig& c) {
+         c.hiddenWorkspaces = {"C:\\a", "caf\xC3\xA9"};
+     }},
+    {"HiddenWorkspacesEmptyList", "hiddenWorkspaces: []\n", {}},
+    {"HiddenWorkspacesOfTheWrongKindGiveTheEmptyList", "hiddenWorkspaces: C:\\work\n", {}},
+    {"HiddenWorkspacesAMappingGivesTheEmptyList", "hiddenWorkspaces: {a: C:\\work}\n", {}},
+    {"HiddenWorkspacesNullGivesTheEmptyList", "hiddenWorkspaces:\n", {}},
+    {"HiddenWorkspacesEntriesThatAreNotTextsAreSkipped",
+     "hiddenWorkspaces:\n  - ~\n  -\n  - ''\n  - [C:\\a]\n  - {b: c}\n  - C:\\kept\n  - \"nul\\0inside\"\n",
+     [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\kept"}; }},
+    {"HiddenWorkspacesKeepTheFirst256", "hiddenWorkspaces:\n" + listOf(300),
+     [](PluginConfig& c) { c.hiddenWorkspaces = foldersUpTo(256); }},
+    {"HiddenWorkspacesSkipAPathLongerThan4096Bytes",
+     "hiddenWorkspaces:\n  - C:\\" + text(4093) + "\n  - C:\\" + text(4094) + "\n",
+     [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\" + text(4093)}; }},
     {"FileOfExactly1MB", padded("enable: false\n# ", 1024 * 1024), [](PluginConfig& c) { c.enable = false; }},
     {"AnyOrderOtherKeysCommentsAndCrLf",
      "# written by hand\r\nidleTime: 60\r\nunknown: [1, 2]\r\nclientId: 10000000000000001 # mine\r\n",
@@ -223,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadEncodings, ::testing::ValuesIn(encodingCases
 TEST(ConfigText, CutKeepsTheFieldValidAndZeroFilled)
 {
     PluginConfig config;
-    std::memset(&config, 0xAB, sizeof(config));
+    std::fill(std::begin(config.detailsFormat), std::end(config.detailsFormat), '\xAB');
+    std::fill(std::begin(config.stateFormat), std::end(config.stateFormat), '\xAB');
     copyConfigText(config.detailsFormat, std::string(126, 'x') + "\xC3\xA9");
     EXPECT_EQ(configText(config.detailsFormat), std::string(126, 'x'));
     for (std::size_t i = 126; i < configTextSize; ++i)
@@ -236,7 +275,9 @@ TEST(ConfigText, CutKeepsTheFieldValidAndZeroFilled)
 TEST(ConfigDefaults, MatchTheBuiltInValues)
 {
     PluginConfig config;
-    std::memset(&config, 0xAB, sizeof(config));
+    std::fill(std::begin(config.largeTextFormat), std::end(config.largeTextFormat), '\xAB');
+    config.hiddenWorkspaces = {"C:\\work"};
+    config.idleTime = 7;
     setDefaultConfig(config);
     EXPECT_EQ(config.clientId, build::defaultClientId);
     EXPECT_EQ(config.refreshTime, 1000u);
@@ -252,6 +293,7 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     EXPECT_FALSE(config.hideIfPrivate);
     EXPECT_FALSE(config.hideIdleStatus);
     EXPECT_EQ(config.idleTime, 300);
+    EXPECT_TRUE(config.hiddenWorkspaces.empty());
     PluginConfig again;
     setDefaultConfig(again);
     EXPECT_TRUE(sameSettings(config, again));
@@ -271,13 +313,11 @@ TEST_F(LoadConfig, WithoutAFileGivesTheDefaultsAndCreatesNothing)
     EXPECT_TRUE(configDirectoryEntries().empty());
 }
 
-enum class Raised { runtimeError, parserError, scalarSubscript };
-
 struct LoadFailure {
     const char* name;
     std::function<void(ConfigFileTest&)> arrange;
-    Raised raised;
-    const char* message; // for runtime errors
+    // The whole text raised, from the file's name as the messages give it.
+    std::function<std::string(const std::string& file)> message;
 };
 
 void PrintTo(const LoadFailure& failure, std::ostream* out)
@@ -287,54 +327,61 @@ void PrintTo(const LoadFailure& failure, std::ostream* out)
 
 class LoadFailures : public LoadConfig, public ::testing::WithParamInterface<LoadFailure> {};
 
-constexpr char invalidFormat[] = "The configuration file format is invalid: Quillcast.yaml";
-constexpr char cannotOpen[] = "The file does not exist or could not be opened: Quillcast.yaml";
+std::string notRead(const std::string& file, const std::string& reason)
+{
+    return message::settingsNotRead(file, reason);
+}
 
 const LoadFailure loadFailures[] = {
     {"HostGivesNoDirectory", [](ConfigFileTest& test) { test.host_.state().configDirectory.clear(); },
-     Raised::runtimeError, "Failed to get plugin config directory."},
+     [](const std::string&) { return std::string(message::settingsFolderUnknown); }},
     {"FileIsADirectory",
      [](ConfigFileTest& test) {
          std::filesystem::create_directories(test.configDirectory() / L"Quillcast.yaml");
      },
-     Raised::runtimeError, cannotOpen},
+     [](const std::string& file) { return notRead(file, systemText(ERROR_ACCESS_DENIED)); }},
     {"SyntaxError", [](ConfigFileTest& test) { test.writeConfigFile("enable: [true\n"); },
-     Raised::parserError, nullptr},
-    {"EmptyFile", [](ConfigFileTest& test) { test.writeConfigFile(""); }, Raised::runtimeError,
-     invalidFormat},
+     [](const std::string& file) {
+         return notRead(file,
+                        message::settingsErrorAt(2, 1, "enable", message::settingsSyntax::unclosedList));
+     }},
+    {"EmptyFile", [](ConfigFileTest& test) { test.writeConfigFile(""); },
+     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
     {"OnlyComments", [](ConfigFileTest& test) { test.writeConfigFile("# enable: false\n"); },
-     Raised::runtimeError, invalidFormat},
-    {"LoneTilde", [](ConfigFileTest& test) { test.writeConfigFile("~\n"); }, Raised::runtimeError,
-     invalidFormat},
+     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
+    {"LoneTilde", [](ConfigFileTest& test) { test.writeConfigFile("~\n"); },
+     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
     {"RootIsAPlainWord", [](ConfigFileTest& test) { test.writeConfigFile("quillcast\n"); },
-     Raised::scalarSubscript, nullptr},
+     [](const std::string& file) {
+         return notRead(file, message::settingsErrorAt(1, 1, "", message::settingsSyntax::rootNotMapping));
+     }},
     {"LargerThan1MB",
      [](ConfigFileTest& test) { test.writeConfigFile(padded("enable: false\n# ", 1024 * 1024 + 1)); },
-     Raised::runtimeError, "The configuration file is larger than 1 MB: Quillcast.yaml"},
+     [](const std::string& file) { return notRead(file, message::settingsFileTooLarge); }},
+    {"Utf16SyntaxErrorCountsCharacters",
+     [](ConfigFileTest& test) {
+         test.writeConfigFile(utf16("idleTime: 60\r\nstateFormat: \xC3\xA9t\xC3\xA9: x\r\n", false));
+     },
+     [](const std::string& file) {
+         return notRead(file,
+                        message::settingsErrorAt(2, 17, "stateFormat", message::settingsSyntax::secondColon));
+     }},
 };
 
-TEST_P(LoadFailures, RaiseAndLeaveTheRecordAndTheLockAlone)
+TEST_P(LoadFailures, RaiseTheirMessageAndLeaveTheRecordAndTheLockAlone)
 {
     GetParam().arrange(*this);
     PluginConfig before = defaults();
     before.idleTime = 4242;
     copyConfigText(before.stateFormat, "before the load");
+    before.hiddenWorkspaces = {"C:\\kept"};
     setCurrentConfig(before);
 
     try {
         loadConfig();
         ADD_FAILURE() << "loadConfig did not raise";
-    } catch (const YAML::ParserException& error) {
-        EXPECT_EQ(GetParam().raised, Raised::parserError) << error.what();
-    } catch (const YAML::BadSubscript& error) {
-        EXPECT_EQ(GetParam().raised, Raised::scalarSubscript) << error.what();
-        EXPECT_NE(std::string(error.what()).find("operator[] call on a scalar"), std::string::npos)
-            << error.what();
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(GetParam().raised, Raised::runtimeError) << error.what();
-        if (GetParam().message != nullptr) {
-            EXPECT_STREQ(error.what(), GetParam().message);
-        }
+    } catch (const UserFacingError& error) {
+        EXPECT_EQ(error.what(), GetParam().message(configFileText()));
     }
     EXPECT_TRUE(sameRecords(currentConfig(), before));
     EXPECT_TRUE(configLockFreeElsewhere());
@@ -343,7 +390,7 @@ TEST_P(LoadFailures, RaiseAndLeaveTheRecordAndTheLockAlone)
 INSTANTIATE_TEST_SUITE_P(Table, LoadFailures, ::testing::ValuesIn(loadFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoadConfig, FileThatCannotBeOpenedRaisesAndReleasesTheLock)
+TEST_F(LoadConfig, FileThatCannotBeOpenedRaisesTheSystemsReasonAndReleasesTheLock)
 {
     writeConfigFile("enable: false\n");
     const PluginConfig before = defaults();
@@ -356,13 +403,70 @@ TEST_F(LoadConfig, FileThatCannotBeOpenedRaisesAndReleasesTheLock)
         try {
             loadConfig();
             ADD_FAILURE() << "loadConfig did not raise";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), cannotOpen);
+        } catch (const UserFacingError& error) {
+            EXPECT_EQ(error.what(), notRead(configFileText(), systemText(ERROR_SHARING_VIOLATION)));
         }
     }
     EXPECT_TRUE(sameRecords(currentConfig(), before));
     EXPECT_TRUE(configLockFreeElsewhere());
 }
+
+struct SyntaxCase {
+    const char* name;
+    std::string document;
+    std::size_t line; // as Notepad++ counts, from 1
+    std::size_t column;
+    const char* key;
+    const char* description;
+};
+
+void PrintTo(const SyntaxCase& syntaxCase, std::ostream* out)
+{
+    *out << syntaxCase.name;
+}
+
+class SyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
+
+// The place is the one Notepad++'s status bar shows there: a column per character, a tab up
+// to the next multiple of four.
+TEST_P(SyntaxErrors, NameTheirPlaceTheirKeyAndTheFaultInPlainWords)
+{
+    const SyntaxCase& syntax = GetParam();
+    try {
+        readConfigDocument(syntax.document, "C:\\npp\\Quillcast.yaml");
+        ADD_FAILURE() << "the document was read";
+    } catch (const UserFacingError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text, message::settingsNotRead("C:\\npp\\Quillcast.yaml",
+                                                 message::settingsErrorAt(syntax.line, syntax.column,
+                                                                          syntax.key, syntax.description)));
+        for (const char* jargon : {"yaml-cpp", "YAML", "exception", "operator[]", "std::"})
+            EXPECT_EQ(text.find(jargon), std::string::npos) << text;
+    }
+}
+
+namespace syntax = message::settingsSyntax;
+
+const SyntaxCase syntaxCases[] = {
+    {"UnclosedListAtTheEnd", "enable: [false\n", 2, 1, "enable", syntax::unclosedList},
+    {"UnclosedGroup", "idleTime: 5\nhideState: {a: 1\n", 3, 1, "hideState", syntax::unclosedGroup},
+    {"SecondColon", "detailsFormat: a: b\n", 1, 17, "detailsFormat", syntax::secondColon},
+    {"ColumnsCountCharactersNotBytes", "detailsFormat: caf\xC3\xA9 \xE2\x82\xAC: b\n", 1, 22, "detailsFormat",
+     syntax::secondColon},
+    {"TabReachesTheNextMultipleOfFour", "stateFormat: \"a\t\\q\"\n", 1, 19, "stateFormat",
+     syntax::unknownEscape},
+    {"CrLfLineEnds", "idleTime: 5\r\nenable: [x\r\n", 3, 1, "enable", syntax::unclosedList},
+    {"TabIndentationNamesNoKey", "enable: true\n\tidleTime: 5\n", 2, 1, "", syntax::tabIndentation},
+    {"ListItemAfterAKey", "enable: true\n- b\n", 2, 1, "", syntax::indentation},
+    {"InsideTheHiddenWorkspacesList", "hiddenWorkspaces:\n  - C:\\a\n  # mine\n  - [x\n", 5, 1,
+     "hiddenWorkspaces", syntax::unclosedList},
+    {"CharacterThatCannotStartAValue", "@x\n", 1, 1, "", syntax::badCharacter},
+    {"UnknownDirective", "%YAML 2.0\n---\nenable: true\n", 1, 1, "", syntax::badDirective},
+    {"ReferenceToNoAnchor", "langImage: *nothing\n", 1, 12, "langImage", syntax::badReference},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, SyntaxErrors, ::testing::ValuesIn(syntaxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadConfig, FromAnotherThreadRaisesTheGuardsErrorAndReleasesTheLock)
 {

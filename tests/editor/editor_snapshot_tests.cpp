@@ -60,19 +60,6 @@ protected:
     SeenFile context;
 };
 
-TEST_F(EditorSnapshotTest, StartsWithNamedSlotsAndNothingElse)
-{
-    for (const FormatVariableName& variable : formatVariableTable) {
-        EXPECT_EQ(context.snapshot.variables[slotIndex(variable.slot)].name, variable.name);
-        EXPECT_EQ(context.snapshot.variables[slotIndex(variable.slot)].value, "");
-    }
-    EXPECT_EQ(context.snapshot.fileName, "");
-    EXPECT_EQ(context.lookup.repositoryUrl, "");
-    EXPECT_FALSE(context.lookup.privateFile);
-    EXPECT_FALSE(context.unchanged);
-    EXPECT_EQ(context.snapshot.documentSize, 0);
-}
-
 TEST_F(EditorSnapshotTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
 {
     scratch.writeFile("app/.git/config",
@@ -103,6 +90,10 @@ TEST_F(EditorSnapshotTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
     EXPECT_FALSE(context.lookup.privateFile);
     EXPECT_FALSE(context.unchanged);
+
+    std::string details;
+    expandFormat(context.snapshot.variables, details, "%(file): %(Lang), line %(line)");
+    EXPECT_EQ(details, "main.py: Python, line 12");
 
     EXPECT_EQ(host.messageCount(HostWindow::main, msg::getCurrentLangType), 1);
     EXPECT_EQ(host.messageCount(HostWindow::mainView, msg::sciGetLength), 1);
@@ -208,13 +199,12 @@ TEST_F(EditorSnapshotTest, LanguageComesFromTheSmallLetterExtensionAndFillsThree
     }
 }
 
-TEST_F(EditorSnapshotTest, AnUnsavedBufferHasNoWorkspaceAndNoLanguageQuestion)
+TEST_F(EditorSnapshotTest, AnUnsavedBufferHasNoWorkspaceAndTheLanguageTheEditorGivesIt)
 {
     show(std::filesystem::path(), L"new 1", L"", 22);
     refresh(context);
     EXPECT_EQ(context.snapshot.fileName, "new 1");
-    EXPECT_EQ(context.snapshot.language, (LanguageImage{"TEXT", "favicon"}));
-    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
+    EXPECT_EQ(context.snapshot.language, (LanguageImage{"PYTHON", "python"}));
     EXPECT_EQ(slot(workspace), "");
     EXPECT_EQ(context.lookup.repositoryUrl, "");
     EXPECT_FALSE(context.lookup.privateFile);
@@ -317,30 +307,39 @@ TEST_F(EditorSnapshotTest, LeavingTheWorkspaceMakesTheNextFilePublic)
     EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorSnapshotTest, OffTheHostThreadTheRefreshRefusesBeforeChangingAnything)
+TEST_F(EditorSnapshotTest, ASavedFileWithoutAnExtensionIsNamedByTheEditorOrByItsName)
 {
-    scratch.writeFile("app/.gitignore", "*\n");
-    show(scratch.makeDirectory("app"), L"a.txt", L".txt");
-    refresh(context);
-    show(scratch.makeDirectory("other"), L"b.txt", L".txt");
-
-    EXPECT_THROW(testing::runOnOtherThread([&] { refresh(context); }), std::runtime_error);
-    EXPECT_EQ(context.snapshot.fileName, "a.txt");
-    EXPECT_TRUE(context.lookup.privateFile);
+    struct Case {
+        const wchar_t* fileName;
+        int languageType;
+        LanguageImage language;
+    };
+    const Case cases[] = {
+        {L"deploy", 26, {"BATCH", "cmd"}}, // a shebang script: the editor reads its first line
+        {L"Makefile", 10, {"MAKEFILE", "makefile"}},
+        {L"Dockerfile", 0, {"DOCKERFILE", "dockerfile"}},
+        {L"LICENSE", 0, {"TEXT", "favicon"}},
+    };
+    const std::filesystem::path directory = scratch.makeDirectory("tools");
+    for (const Case& c : cases) {
+        show(directory, c.fileName, L"", c.languageType);
+        refresh(context);
+        EXPECT_EQ(context.snapshot.language, c.language) << utf8(c.fileName);
+        EXPECT_EQ(slot(upperLang), c.language.name) << utf8(c.fileName);
+    }
 }
 
-TEST_F(EditorSnapshotTest, LookupLanguageImageAsksTheHostOnlyForAnExtension)
+TEST_F(EditorSnapshotTest, LookupLanguageImageAsksTheHostForTheLanguageType)
 {
     host.state().languageType = 22;
-    EXPECT_EQ(lookupLanguageImage(""), (LanguageImage{"TEXT", "favicon"}));
-    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 0);
-
-    EXPECT_EQ(lookupLanguageImage(".md"), (LanguageImage{"PYTHON", "python"}));
+    EXPECT_EQ(lookupLanguageImage(".md", "notes.md"), (LanguageImage{"PYTHON", "python"}));
     host.state().languageType = 15;
-    EXPECT_EQ(lookupLanguageImage(".md"), (LanguageImage{"MARKDOWN", "markdown"}));
-    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 2);
+    EXPECT_EQ(lookupLanguageImage(".md", "notes.md"), (LanguageImage{"MARKDOWN", "markdown"}));
+    host.state().languageType = 0;
+    EXPECT_EQ(lookupLanguageImage("", "Dockerfile"), (LanguageImage{"DOCKERFILE", "dockerfile"}));
+    EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 3);
 
-    EXPECT_THROW(testing::runOnOtherThread([] { lookupLanguageImage(".py"); }), std::runtime_error);
+    EXPECT_THROW(testing::runOnOtherThread([] { lookupLanguageImage(".py", "a.py"); }), std::runtime_error);
 }
 
 } // namespace

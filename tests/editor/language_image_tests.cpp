@@ -1,6 +1,13 @@
 #include "editor/language_image.h"
 
+#include "util/ascii.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace quillcast {
 namespace {
@@ -11,7 +18,14 @@ struct TypeRow {
     const char* imageKey;
 };
 
-TEST(LanguageImageFor, KnowsEveryLanguageTypeOfTheTable)
+struct ExtensionRow {
+    const char* extension;
+    const char* name;
+    const char* imageKey;
+};
+
+// Users' own Discord applications hold pictures under these keys: they stay as they are.
+TEST(LanguageImageFor, TheOriginalRowsKeepTheirNamesAndKeys)
 {
     const TypeRow rows[] = {
         {1, "PHP", "php"},
@@ -54,34 +68,165 @@ TEST(LanguageImageFor, KnowsEveryLanguageTypeOfTheTable)
         EXPECT_EQ(languageImageFor(row.languageType, ".md"), (LanguageImage{row.name, row.imageKey}))
             << row.languageType;
     }
+
+    const ExtensionRow extensionRows[] = {
+        {".gitignore", "GIT", "git"},          {".md", "MARKDOWN", "markdown"},
+        {".markdown", "MARKDOWN", "markdown"}, {".ts", "TYPESCRIPT", "typescript"},
+        {".tsx", "TYPESCRIPT", "typescript"},
+    };
+    for (const ExtensionRow& row : extensionRows)
+        EXPECT_EQ(languageImageFor(0, row.extension), (LanguageImage{row.name, row.imageKey}))
+            << row.extension;
 }
 
-TEST(LanguageImageFor, UnknownTypesFallThroughToTheExtension)
+TEST(LanguageImageFor, TheTypeDecidesFirstThenTheFileNameThenTheExtension)
 {
     struct Case {
         int languageType;
         const char* extension;
+        const char* fileName;
         const char* name;
         const char* imageKey;
     };
     const Case cases[] = {
-        {0, ".gitignore", "GIT", "git"},
-        {0, ".md", "MARKDOWN", "markdown"},
-        {15, ".md", "MARKDOWN", "markdown"},
-        {0, ".markdown", "MARKDOWN", "markdown"},
-        {0, ".ts", "TYPESCRIPT", "typescript"},
-        {90, ".tsx", "TYPESCRIPT", "typescript"},
-        {0, ".MD", "TEXT", "favicon"},
-        {0, ".txt", "TEXT", "favicon"},
-        {0, "", "TEXT", "favicon"},
-        {10, ".py", "TEXT", "favicon"},
-        {82, ".rs", "TEXT", "favicon"},
-        {-1, ".c", "TEXT", "favicon"},
-        {0, "md", "TEXT", "favicon"},
+        // The editor's own languages beyond the original table.
+        {L_GOLANG, ".go", "main.go", "GO", "go"},
+        {L_POWERSHELL, ".ps1", "build.ps1", "POWERSHELL", "powershell"},
+        {L_TOML, ".toml", "Cargo.toml", "TOML", "toml"},
+        {L_INI, ".ini", "setup.ini", "INI", "ini"},
+        {L_DIFF, ".patch", "fix.patch", "DIFF", "diff"},
+        {L_LATEX, ".tex", "paper.tex", "LATEX", "latex"},
+        {L_PASCAL, ".pas", "unit1.pas", "PASCAL", "pascal"},
+        {L_FORTRAN_77, ".f", "old.f", "FORTRAN", "fortran"},
+        // Languages the editor shows as plain text or with a user-defined language.
+        {L_TEXT, ".kt", "Main.kt", "KOTLIN", "kotlin"},
+        {L_TEXT, ".dart", "app.dart", "DART", "dart"},
+        {L_TEXT, ".tf", "main.tf", "TERRAFORM", "terraform"},
+        {L_USER, ".scss", "site.scss", "SCSS", "scss"},
+        {L_USER, ".md", "README.md", "MARKDOWN", "markdown"},
+        {L_USER, ".xyz", "data.xyz", "TEXT", "favicon"},
+        // Whole file names, with or without an extension of their own.
+        {L_TEXT, "", "Dockerfile", "DOCKERFILE", "dockerfile"},
+        {L_TEXT, "", "Makefile", "MAKEFILE", "makefile"},
+        {L_TEXT, ".txt", "CMakeLists.txt", "CMAKE", "cmake"},
+        {L_TEXT, ".gitattributes", ".gitattributes", "GIT", "git"},
+        {L_TEXT, ".editorconfig", ".editorconfig", "EDITORCONFIG", "editorconfig"},
+        {L_TEXT, "", "LICENSE", "TEXT", "favicon"},
+        {L_TEXT, ".dev", "Dockerfile.dev", "TEXT", "favicon"},
+        // A shebang script: the editor tells its language from the first line.
+        {L_BASH, "", "deploy", "BATCH", "cmd"},
+        // Case does not count, as in Windows file names.
+        {L_TEXT, ".MD", "README.MD", "MARKDOWN", "markdown"},
+        {L_TEXT, ".Kt", "Main.Kt", "KOTLIN", "kotlin"},
+        {L_TEXT, "", "DOCKERFILE", "DOCKERFILE", "dockerfile"},
+        {L_TEXT, "", "makefile", "MAKEFILE", "makefile"},
+        {L_TEXT, ".TXT", "cmakelists.TXT", "CMAKE", "cmake"},
+        // The type wins over the name and the extension.
+        {L_PYTHON, "", "Dockerfile", "PYTHON", "python"},
+        {L_CMAKE, ".kt", "x.kt", "CMAKE", "cmake"},
+        // Types the table does not know fall through.
+        {L_SEARCHRESULT, ".ts", "x.ts", "TYPESCRIPT", "typescript"},
+        {L_EXTERNAL, ".tsx", "x.tsx", "TYPESCRIPT", "typescript"},
+        {-1, ".c", "x.c", "TEXT", "favicon"},
+        // Only whole entries of the lists match.
+        {L_TEXT, "md", "md", "TEXT", "favicon"},
+        {L_TEXT, ".k", "x.k", "TEXT", "favicon"},
+        {L_TEXT, ".kt .kts", "", "TEXT", "favicon"},
+        {L_TEXT, "", "", "TEXT", "favicon"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(languageImageFor(c.languageType, c.extension), (LanguageImage{c.name, c.imageKey}))
-            << c.languageType << " " << c.extension;
+        EXPECT_EQ(languageImageFor(c.languageType, c.extension, c.fileName),
+                  (LanguageImage{c.name, c.imageKey}))
+            << c.languageType << " " << c.extension << " " << c.fileName;
+}
+
+// Search results, the error list and escape sequences are the editor's own views, not languages.
+bool isDeliberatelyText(int languageType)
+{
+    return languageType == L_USER || languageType == L_SEARCHRESULT || languageType == L_ERRORLIST ||
+           languageType == L_ESCSEQ;
+}
+
+TEST(LanguageTable, EveryLanguageTypeOfTheEditorHasOneRowOrIsDeliberatelyText)
+{
+    for (int type = L_TEXT + 1; type <= L_ESCSEQ; ++type) {
+        const auto rows = std::ranges::count_if(languageTable(), [type](const Language& language) {
+            return std::ranges::count(language.languageTypes, type) > 0;
+        });
+        EXPECT_EQ(rows, isDeliberatelyText(type) ? 0 : 1) << type;
+    }
+    for (const Language& language : languageTable())
+        for (const LangType type : language.languageTypes)
+            EXPECT_TRUE(type >= L_TEXT && type < L_ESCSEQ) << language.name;
+}
+
+bool isName(std::string_view name)
+{
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
+        return (c >= 'A' && c <= 'Z') || isAsciiDigit(c) ||
+               std::string_view("+#.-").find(c) != std::string_view::npos;
+    });
+}
+
+bool isKey(std::string_view key)
+{
+    return !key.empty() &&
+           std::ranges::all_of(key, [](char c) { return (c >= 'a' && c <= 'z') || isAsciiDigit(c); });
+}
+
+TEST(LanguageTable, NamesAndKeysAreWellFormedAndEachLanguageHasItsOwn)
+{
+    std::set<std::string_view> names, keys;
+    for (const Language& language : languageTable()) {
+        // Upper-case ASCII, so that %(lang), %(Lang) and %(LANG) are made by changing case.
+        EXPECT_TRUE(isName(language.name)) << language.name;
+        EXPECT_TRUE(isKey(language.imageKey)) << language.imageKey;
+        EXPECT_TRUE(names.insert(language.name).second) << language.name;
+        EXPECT_TRUE(keys.insert(language.imageKey).second) << language.imageKey;
+    }
+    EXPECT_FALSE(names.contains("TEXT")) << "TEXT is what no row names";
+    EXPECT_FALSE(keys.contains("idle")) << "the idle status has its own picture";
+}
+
+std::vector<std::string_view> entries(std::string_view list)
+{
+    std::vector<std::string_view> result;
+    for (std::size_t start = 0; start <= list.size() && !list.empty();) {
+        const std::size_t end = std::min(list.find(' ', start), list.size());
+        result.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::ranges::transform(result, result.begin(), asciiLower<char>);
+    return result;
+}
+
+TEST(LanguageTable, EveryExtensionAndFileNameLeadsToItsOwnLanguageAndToNoOther)
+{
+    std::map<std::string, std::string_view> owners;
+    const auto claim = [&owners](std::string_view entry, const Language& language) {
+        const auto [owner, fresh] = owners.emplace(lowered(entry), language.name);
+        EXPECT_TRUE(fresh) << entry << " is " << owner->second << " and " << language.name;
+    };
+    for (const Language& language : languageTable()) {
+        const LanguageImage own{std::string(language.name), std::string(language.imageKey)};
+        for (const std::string_view extension : entries(language.extensions)) {
+            EXPECT_TRUE(extension.size() > 1 && extension.front() == '.')
+                << language.name << ": " << extension;
+            EXPECT_EQ(languageImageFor(L_TEXT, extension, "x"), own) << extension;
+            claim(extension, language);
+        }
+        for (const std::string_view fileName : entries(language.fileNames)) {
+            EXPECT_FALSE(fileName.empty()) << language.name;
+            EXPECT_EQ(languageImageFor(L_USER, "", fileName), own) << fileName;
+            claim(fileName, language);
+        }
+    }
 }
 
 } // namespace
