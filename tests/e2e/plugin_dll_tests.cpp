@@ -324,15 +324,20 @@ TEST_F(PluginDllTest, ASavedSettingsFileTakesANewIdAndTheSwitchAsTheDialogDoes)
     ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
     const auto settings = session.configDirectory() / L"Quillcast.yaml";
 
+    // The new application ID applies at once: a handshake with it, then the presence.
     session.writeConfig("clientId: 22222222222222222\n");
     session.saveFile(settings, 3);
-    ASSERT_EQ(session.boxes.shown().size(), 1u);
-    const ShownMessageBox notice = session.boxes.shown()[0];
-    EXPECT_EQ(notice.text, "For the new application ID to work, you must close and reopen Notepad++");
-    EXPECT_EQ(notice.caption, "Quillcast");
-    EXPECT_EQ(notice.icon, MessageBoxIcon::information);
-    EXPECT_EQ(notice.owner, session.host.mainWindow());
-    session.boxes.clear();
+    ASSERT_TRUE(session.discord.waitForHandshakes(2));
+    const auto handshake = [&] {
+        for (const auto& frame : session.discord.frames())
+            if (frame.opcode == 0 && frame.connection == 2)
+                return json::parse(frame.payload);
+        return json();
+    }();
+    EXPECT_EQ(handshake.value("client_id", ""), "22222222222222222");
+    EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); },
+                                        session.discord.frameCount() - 1));
+    EXPECT_TRUE(session.boxes.shown().empty());
 
     session.writeConfig("clientId: 22222222222222222\nenable: false\n");
     session.saveFile(settings, 3);

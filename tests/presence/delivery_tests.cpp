@@ -73,9 +73,11 @@ protected:
         engine->startWorkers();
     }
 
-    // Moves the worker's clock on and waits until the worker has looked at it.
+    // Moves the worker's clock on, once the worker has recorded every frame it was sending,
+    // and waits until it has looked at the new time.
     void step(DWORD milliseconds)
     {
+        settle();
         SteppedClock::step(milliseconds);
         settle();
     }

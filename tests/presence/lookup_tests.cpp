@@ -94,10 +94,18 @@ protected:
         return "Size: " + std::to_string(host.state().mainDocument.length) + " bytes";
     }
 
-    // Moves the worker's clock on and waits until the worker has looked at it.
+    // Moves the worker's clock on, once the worker has recorded every frame it was sending,
+    // and waits until it has looked at the new time.
     void step(DWORD milliseconds)
     {
+        settle();
         SteppedClock::step(milliseconds);
+        settle();
+    }
+
+    // Waits until the worker has woken after everything posted so far.
+    void settle()
+    {
         const std::uint64_t seen = wakeUps->load();
         PresenceProbe::wake(*engine);
         ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
@@ -215,7 +223,7 @@ TEST_F(LookupTest, ABurstMakesAtMostOneLookupPerGapAndTheLastFrameCarriesTheNewe
     std::string newest;
     for (int key = 0; key < 50; ++key)
         newest = type();
-    step(0);
+    settle();
     EXPECT_EQ(lookups->load(), 1u) << "no lookup while no frame could go out";
 
     step(gapMs);
@@ -264,7 +272,7 @@ TEST_F(LookupTest, ALookupThatChangesNothingDoesNotHoldTheNextFileBack)
         ASSERT_TRUE(waitUntil([&] { return lookups->load() >= 2; }));
         if (caretLookupHeld)
             ASSERT_TRUE(files->waitForHeldCalls(1));
-        step(0);
+        settle();
         show("app", L"secret.txt");
         engine->updatePresence();
         files->release();
@@ -304,7 +312,7 @@ TEST_F(LookupTest, HeldLookupsCostOneThreadEachAndNeverTheOthers)
         engine->startWorkers();
         engine->updatePresence();
         ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
-        step(0);
+        settle();
         EXPECT_EQ(files->heldCallCount(), 3u);
         EXPECT_EQ(WorkspaceResolver::threadCount(), 3);
 
