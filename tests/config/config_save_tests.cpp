@@ -42,7 +42,8 @@ PluginConfig unusualSettings()
     config.hideIfPrivate = true;
     config.hideIdleStatus = true;
     config.idleTime = -7;
-    config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "# not a comment", "\\\\server\\caf\xC3\xA9"};
+    config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "# not a comment",
+                               "\\\\server\\caf\xC3\xA9"};
     return config;
 }
 

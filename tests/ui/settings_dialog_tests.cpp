@@ -8,6 +8,7 @@
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <nlohmann/json.hpp>
@@ -236,6 +237,32 @@ INSTANTIATE_TEST_SUITE_P(EditorAnswers, DarkMode,
                          [](const ::testing::TestParamInfo<ThemeAnswer>& info) {
                              return std::string(info.param.name);
                          });
+
+// NPPN_DARKMODECHANGED reaches the dialog through the shell while the dialog is open.
+TEST_F(SettingsDialog, AChangeOfDarkModeThemesTheOpenDialogAgainAndNothingElse)
+{
+    settingsDialogDarkModeChanged();
+    EXPECT_TRUE(themeRequests(host_).empty()) << "no dialog is open yet";
+
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        host_.state().darkModeAnswer = 1;
+        settingsDialogDarkModeChanged();
+        EXPECT_TRUE(dialog.isOpen());
+        EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
+        dialog.press(IDCANCEL);
+    });
+    settingsDialogDarkModeChanged();
+
+    const std::vector<ReceivedMessage> requests = themeRequests(host_);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].wParam, 0x0000000Bu);
+    EXPECT_EQ(requests[1].window, HostWindow::main);
+    EXPECT_EQ(requests[1].wParam, 0x0000000Cu); // dmfHandleChange: theme the controls and the title bar anew
+    EXPECT_EQ(requests[1].lParam, reinterpret_cast<LPARAM>(dialogWindow));
+    EXPECT_TRUE(boxes_.shown().empty());
+}
 
 struct TooltipSearch {
     HWND dialog;
@@ -634,6 +661,34 @@ TEST_F(SettingsDialog, ResetDeclinedKeepsTheControls)
     });
 }
 
+// The list has no control: Accept carries the one in force into the new settings and the file,
+// and Reset leaves it as it is, as it leaves the other settings without a control.
+TEST_F(SettingsDialog, HiddenWorkspacesSurviveAcceptAndReset)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.hiddenWorkspaces = {"C:\\work\\secret", "d:/Client/"};
+    setCurrentConfig(start);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+    EXPECT_TRUE(currentConfig().hideState);
+    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
+    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDC_RESET);
+        dialog.setChecked(IDC_ENABLE, false);
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+    EXPECT_FALSE(currentConfig().hideState);
+    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
+    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+}
+
 TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings)
 {
     const PluginConfig start = customConfig();
@@ -789,7 +844,9 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
         ASSERT_EQ(boxes_.shown().size(), 1u);
         EXPECT_EQ(boxes_.shown()[0].caption, "Quillcast");
         EXPECT_EQ(boxes_.shown()[0].icon, MessageBoxIcon::error);
-        EXPECT_EQ(boxes_.shown()[0].text.rfind("Error writing to the configuration file. ", 0), 0u)
+        // The box names the file; the system's reason follows.
+        const std::string failure = message::settingsNotWritten(pathToUtf8(configFile()), "\x01");
+        EXPECT_EQ(boxes_.shown()[0].text.rfind(failure.substr(0, failure.find('\x01')), 0), 0u)
             << boxes_.shown()[0].text;
         EXPECT_FALSE(currentConfig().enable);
         EXPECT_TRUE(workersRunning());
@@ -862,6 +919,30 @@ TEST_F(SettingsDialog, DialogWithoutTooltipsEndsWithResultZero)
     EXPECT_FALSE(scriptRan);
     EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_TRUE(themeRequests(host_).empty()) << "a dialog that does not open is not themed";
+    expectNothingStored(start);
+}
+
+// A failure while the dialog opens is shown in the table's words, and the dialog does not open.
+TEST_F(SettingsDialog, AFailureWhileOpeningIsShownInPlainWordsAndEndsTheDialog)
+{
+    const PluginConfig start = customConfig();
+    setCurrentConfig(start);
+    // A host window of another thread: the guarded theming request throws.
+    const HWND hostWindow = hostBinding.npp.nppHandle;
+    hostBinding.npp.nppHandle = GetDesktopWindow();
+    bool scriptRan = false;
+    const INT_PTR result = runDialog([&](DialogDriver& dialog) {
+        scriptRan = true;
+        dialog.press(IDCANCEL);
+    });
+    hostBinding.npp.nppHandle = hostWindow;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(scriptRan);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text,
+              message::optionsNotOpened("NppSendMessage cannot be called from a background thread."));
+    EXPECT_EQ(boxes_.shown()[0].icon, MessageBoxIcon::error);
     expectNothingStored(start);
 }
 
