@@ -93,7 +93,7 @@ int main()
             {"one 4,000-byte name", std::string(pathBytes - 1, 'a') + last},
             {"2,000 names of 1 byte", levelsOf(std::string(1, last))},
             {"1,333 names of 2 bytes", levelsOf(std::string("a") + last)},
-            {"160 names of 24 bytes", levelsOf("(a|b)x.aaaaaaaaaaaaaaaaa" + std::string(1, last))},
+            {"153 names of 25 bytes", levelsOf("(a|b)x.aaaaaaaaaaaaaaaaa" + std::string(1, last))},
             {"2,000 names a", levelsOf("a")},
         };
         if (!line.nearMiss.empty())

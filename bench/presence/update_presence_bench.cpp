@@ -1,11 +1,14 @@
-// Host-thread cost of updatePresence per caret move, against the stand-in host, for a file
-// eight directories below a workspace whose .gitignore has 200 lines, with the workers
-// running; the floor: the same host messages sent with nothing else done; and the
-// file-system calls made on the editor's thread, counted through the seam.
+// What a caret move costs the editor's thread: updatePresence against the stand-in host, with
+// the workers running against a stand-in Discord. On that thread it is the snapshot's host
+// messages, the copy of the settings and the hand-over to the refresh worker; the workspace
+// lookups run on a thread of their own, so the workspace's shape does not show here (the
+// editor snapshot benchmark times a lookup). The floor sends the same host messages alone.
+// The file-system calls are counted per thread, the lookups' once they have all answered.
 #include "presence/presence_engine.h"
 
 #include "host/host.h"
 #include "presence_fixture.h"
+#include "presence_probe.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_file_system.h"
@@ -18,32 +21,28 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace quillcast;
-using quillcast::testing::HostWindow;
 using quillcast::testing::ReceivedMessage;
 using quillcast::testing::StandInHost;
 
 struct Figures {
     double median;
     double p99;
-    double mean;
     double max;
 };
 
 Figures summarise(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    double sum = 0;
-    for (const double sample : samples)
-        sum += sample;
     const auto at = [&](double fraction) {
         return samples[std::min(samples.size() - 1, static_cast<std::size_t>(fraction * samples.size()))];
     };
-    return {at(0.5), at(0.99), sum / samples.size(), samples.back()};
+    return {at(0.5), at(0.99), samples.back()};
 }
 
 double microsecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency)
@@ -51,34 +50,6 @@ double microsecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& freque
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-std::string gitignoreOf200Lines()
-{
-    std::string text = "# generated\n";
-    for (int i = 1; i < 200; ++i) {
-        switch (i % 4) {
-        case 0:
-            text += "build" + std::to_string(i) + "/\n";
-            break;
-        case 1:
-            text += "*.tmp" + std::to_string(i) + "\n";
-            break;
-        case 2:
-            text += "cache" + std::to_string(i) + "/**/*.bin\n";
-            break;
-        default:
-            text += "notes" + std::to_string(i) + "?.txt\n";
-            break;
-        }
-    }
-    return text;
-}
-
-void moveCaret(StandInHost& host, int step)
-{
-    host.state().column = 1 + step % 80;
-    host.state().mainDocument.position = 1000 + step;
 }
 
 // The recorded messages sent again, with buffers of the size the plug-in offered.
@@ -95,14 +66,27 @@ void replay(const std::vector<ReceivedMessage>& messages, StandInHost& host)
     }
 }
 
+// Whether Discord was last asked to show that state.
+bool lastShownStateIs(const testing::StandInDiscord& discord, const std::string& state)
+{
+    const std::vector<testing::ReceivedFrame> frames = discord.frames();
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        if (frame->payload.find("\"SET_ACTIVITY\"") != std::string::npos) {
+            const nlohmann::json activity = testing::activityOf(*frame);
+            return activity.is_object() && activity.value("state", "") == state;
+        }
+    }
+    return false;
+}
+
 int run(int iterations)
 {
     StandInHost host;
     testing::ScratchDirectory directory;
     directory.writeFile("workspace/.git/config",
                         "[remote \"origin\"]\n\turl = git@example.com:team/workspace.git\n");
-    directory.writeFile("workspace/.gitignore", gitignoreOf200Lines());
-    const auto fileDirectory = directory.makeDirectory("workspace/l1/l2/l3/l4/l5/l6/l7/l8");
+    directory.writeFile("workspace/.gitignore", "*.tmp\nbuild/\n");
+    const auto fileDirectory = directory.makeDirectory("workspace/src");
     host.state().currentDirectory = std::filesystem::path(fileDirectory).make_preferred().wstring();
     host.state().fileName = L"main.py";
     host.state().extension = L".py";
@@ -111,66 +95,71 @@ int run(int iterations)
     host.state().mainDocument.length = 18000;
     host.state().mainDocument.lineCount = 420;
 
-    // The workers run against a stand-in Discord, so the lookups happen as in the editor:
-    // in the background, once per frame.
+    // Every caret move changes what Discord is to show, so the last one's frame comes only once
+    // the worker has composed it with a lookup's answer; the private test reads the .gitignore.
+    testing::configure([](PluginConfig& config) {
+        config.hideIfPrivate = true;
+        config.buttonRepository = true;
+        copyConfigText(config.stateFormat, "Column %(column)");
+    });
     testing::StandInDiscord discord;
     auto files = std::make_shared<testing::StandInFileSystem>();
     PresenceEngine engine(EngineTimings{}, startThread, files);
+    const auto lookups = PresenceProbe::countLookups(engine);
     engine.startWorkers();
-    if (!testing::waitUntil([&] { return engine.connectionStatus().connected; }))
+    if (!testing::waitUntil([&] { return engine.connectionStatus().connected; })) {
         std::fprintf(stderr, "the refresh worker did not connect\n");
+        return 1;
+    }
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-
-    for (const bool hideIfPrivate : {false, true}) {
-        testing::configure([&](PluginConfig& config) { config.hideIfPrivate = hideIfPrivate; });
+    host.clearMessages();
+    std::vector<ReceivedMessage> oneUpdate;
+    std::vector<double> samples;
+    samples.reserve(iterations);
+    for (int i = 0; i < iterations; ++i) {
+        host.state().column = i % 80;
+        host.state().mainDocument.position = 1000 + i;
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
         engine.updatePresence();
+        samples.push_back(microsecondsSince(start, frequency));
+        if (i == 0)
+            oneUpdate = host.messages();
         host.clearMessages();
-        const std::size_t framesBefore = discord.frameCount();
-        const std::size_t editorCallsBefore = files->callsOn(GetCurrentThreadId());
-        const std::size_t callsBefore = files->callCount();
-        std::vector<ReceivedMessage> oneComposition;
-        std::vector<double> samples;
-        samples.reserve(iterations);
-        for (int i = 0; i < iterations; ++i) {
-            moveCaret(host, i);
-            LARGE_INTEGER start;
-            QueryPerformanceCounter(&start);
-            engine.updatePresence();
-            samples.push_back(microsecondsSince(start, frequency));
-            if (i == 0)
-                oneComposition = host.messages();
-            host.clearMessages();
-        }
-        const std::size_t framesSent = discord.frameCount() - framesBefore;
-        const std::size_t editorCalls = files->callsOn(GetCurrentThreadId()) - editorCallsBefore;
-        const std::size_t backgroundCalls = files->callCount() - callsBefore - editorCalls;
+    }
+    const std::size_t editorCalls = files->callsOn(GetCurrentThreadId());
+    const std::string lastState = "Column " + std::to_string((iterations - 1) % 80 + 1);
+    // The last move's frame goes, at most one activity gap after the one before, once its
+    // lookup has answered; no lookup starts after it, so the background count is final.
+    if (!testing::waitUntil([&] { return lastShownStateIs(discord, lastState); })) {
+        std::fprintf(stderr, "Discord was never asked to show \"%s\"\n", lastState.c_str());
+        return 1;
+    }
+    const std::size_t backgroundCalls = files->callCount() - editorCalls;
+    const std::size_t framesSent = discord.frameCount();
 
-        std::vector<double> floor;
-        floor.reserve(iterations);
-        for (int i = 0; i < iterations; ++i) {
-            LARGE_INTEGER start;
-            QueryPerformanceCounter(&start);
-            replay(oneComposition, host);
-            floor.push_back(microsecondsSince(start, frequency));
-            host.clearMessages();
-        }
-
-        const Figures cost = summarise(samples);
-        const Figures bare = summarise(floor);
-        std::printf("hideIfPrivate %-3s  updatePresence: median %8.1f us  p99 %8.1f us  max %8.1f us  "
-                    "(%zu frames sent)\n",
-                    hideIfPrivate ? "on" : "off", cost.median, cost.p99, cost.max, framesSent);
-        std::printf("                   floor (%2zu host messages alone): median %8.1f us  p99 %8.1f us  "
-                    "max %8.1f us\n",
-                    oneComposition.size(), bare.median, bare.p99, bare.max);
-        std::printf("                   file-system calls: %.2f per key on the editor's thread, %zu in the "
-                    "background\n",
-                    static_cast<double>(editorCalls) / iterations, backgroundCalls);
+    std::vector<double> floor;
+    floor.reserve(iterations);
+    for (int i = 0; i < iterations; ++i) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        replay(oneUpdate, host);
+        floor.push_back(microsecondsSince(start, frequency));
+        host.clearMessages();
     }
     engine.stopPresence();
-    std::printf("iterations per case: %d\n", iterations);
+
+    const std::string floorLabel = "floor: its " + std::to_string(oneUpdate.size()) + " host messages alone";
+    std::printf("editor's thread, per caret move, %d moves:\n", iterations);
+    for (const auto& [label, figures] : {std::pair{std::string("updatePresence"), summarise(samples)},
+                                         std::pair{floorLabel, summarise(floor)}})
+        std::printf("  %-34s median %8.1f us  p99 %8.1f us  max %8.1f us\n", label.c_str(), figures.median,
+                    figures.p99, figures.max);
+    std::printf("file-system calls: %zu on the editor's thread, %zu by the %llu lookups in the background; "
+                "%zu frames on the pipe\n",
+                editorCalls, backgroundCalls, static_cast<unsigned long long>(lookups->load()), framesSent);
     return 0;
 }
 

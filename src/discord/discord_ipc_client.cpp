@@ -2,6 +2,7 @@
 
 #include "discord/discord_reply.h"
 #include "discord/pipe_transport.h"
+#include "util/messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,10 +34,17 @@ bool tryBuildPayload(const PresenceActivity& activity, std::string& payload, con
     try {
         payload = buildSetActivityPayload(activity);
         return true;
-    } catch (const std::exception& failure) {
-        report(sink, std::string("Failed to build activity command: ") + failure.what());
+    } catch (const std::exception&) {
+        report(sink, message::discordUpdateNotBuilt);
         return false;
     }
+}
+
+void reportUpdateFailure(const ErrorSink& sink, const std::string& reason, bool refusedByDiscord)
+{
+    if (!reason.empty())
+        report(sink, refusedByDiscord ? message::discordRefusedUpdate(reason)
+                                      : message::discordUpdateFailed(reason));
 }
 
 } // namespace
@@ -57,75 +65,75 @@ std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
 
 bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink)
 {
-    return transactWithin(opcode, payload, sink, timeouts_);
+    const std::optional<Failure> failure = transactWithin(opcode, payload, timeouts_);
+    if (failure)
+        reportUpdateFailure(sink, failure->reason, failure->refusedByDiscord);
+    return !failure;
 }
 
-bool DiscordIpcClient::transactWithin(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
-                                      PipeTimeouts timeouts)
+std::optional<DiscordIpcClient::Failure>
+DiscordIpcClient::transactWithin(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts)
 {
     if (payload.size() > std::numeric_limits<std::uint32_t>::max() - frameHeaderSize)
-        return false;
+        return Failure{};
     // After a failed exchange the stream may be out of step, and a Discord that hangs would
     // keep the old presence on the profile: the connection is dropped.
-    const bool succeeded = exchange(opcode, payload, sink, timeouts);
-    if (!succeeded)
+    std::optional<Failure> failure = exchange(opcode, payload, timeouts);
+    if (failure)
         closePipe();
-    return succeeded;
+    return failure;
 }
 
-bool DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
-                                PipeTimeouts timeouts)
+std::optional<DiscordIpcClient::Failure>
+DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts)
 {
+    refused_ = false;
     // Header and payload go out in one write: a peer that reads the header alone takes the
     // frame as broken and closes the connection.
-    refused_ = false;
     const std::string frame = buildFrame(opcode, payload);
+    // A write fails on a pipe the other side has closed; the next connection attempt says why.
     if (!writePipe(pipe_.get(), frame.data(), static_cast<std::uint32_t>(frame.size()), timeouts.writeMs,
                    abortEvent_))
-        return false;
+        return Failure{};
 
     unsigned char header[frameHeaderSize];
-    const bool headerRead = readPipe(pipe_.get(), header, frameHeaderSize, timeouts.readMs, abortEvent_);
-    const std::uint32_t length = headerRead ? readLittleEndian(header + 4) : 0;
-    if (!headerRead || length > longestReply) {
-        report(sink, "Failed to read response header from pipe");
-        return false;
-    }
+    if (!readPipe(pipe_.get(), header, frameHeaderSize, timeouts.readMs, abortEvent_))
+        return Failure{false, message::discordNoAnswer};
+    const std::uint32_t length = readLittleEndian(header + 4);
+    if (length > longestReply)
+        return Failure{false, message::discordAnswerTooLarge};
 
     const std::uint32_t replyOpcode = readLittleEndian(header);
     if (replyOpcode == closeOpcode) {
         std::string body(length, '\0');
         if (length != 0 && !readPipe(pipe_.get(), body.data(), length, timeouts.readMs, abortEvent_))
             body.clear();
-        report(sink, errorText(body));
         refused_ = true;
-        return false;
+        return Failure{true, refusalReason(body)};
     }
     // A ping, a pong or anything else where the answer is due: the stream is out of step.
-    if (replyOpcode != Frame) {
-        report(sink, "Unexpected opcode " + std::to_string(replyOpcode) + " in Discord's reply");
-        return false;
-    }
+    if (replyOpcode != Frame)
+        return Failure{false, message::discordOutOfStep(replyOpcode)};
 
     replyBody_.clear();
     if (length == 0)
-        return true;
+        return std::nullopt;
     replyBody_.assign(length, '\0');
-    if (!readPipe(pipe_.get(), replyBody_.data(), length, timeouts.readMs, abortEvent_)) {
-        report(sink, "Failed to read response body from pipe");
-        return false;
-    }
-    const ReplyVerdict verdict = checkReply(replyBody_);
-    if (!verdict.accepted) {
-        report(sink, verdict.failure);
-        refused_ = true;
-    }
-    return verdict.accepted;
+    if (!readPipe(pipe_.get(), replyBody_.data(), length, timeouts.readMs, abortEvent_))
+        return Failure{false, message::discordAnswerCut};
+    ReplyVerdict verdict = checkReply(replyBody_);
+    if (verdict.accepted)
+        return std::nullopt;
+    refused_ = true;
+    return Failure{verdict.refusedByDiscord, std::move(verdict.failure)};
 }
 
 bool DiscordIpcClient::connect(std::int64_t clientId, const ErrorSink& sink)
 {
     closePipe();
+    // Each pipe that fails is not reported on its own: a generic line after Discord's own
+    // refusal would hide why the ID does not work.
+    std::optional<Failure> telling;
     for (int index = 0; index <= 9; ++index) {
         // A stop that came meanwhile ends the search, not only the exchange it cut short.
         if (abortEvent_ != nullptr && WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0)
@@ -138,21 +146,31 @@ bool DiscordIpcClient::connect(std::int64_t clientId, const ErrorSink& sink)
                                 nullptr));
         if (!pipe_.valid())
             continue;
-        if (transact(Handshake, buildHandshake(clientId), sink)) {
+        std::optional<Failure> failure = transactWithin(Handshake, buildHandshake(clientId), timeouts_);
+        if (!failure) {
             userName_ = readyUserName(replyBody_);
             connected_ = true;
             return true;
         }
         closePipe();
+        const bool tellsMore = !failure->reason.empty() &&
+                               (!telling || (failure->refusedByDiscord && !telling->refusedByDiscord));
+        if (tellsMore)
+            telling = std::move(failure);
     }
-    report(sink, "Could not connect to Discord. Is Discord running?");
+    if (!telling)
+        report(sink, message::discordNotFound);
+    else if (telling->refusedByDiscord)
+        report(sink, message::discordRefusedClientId(clientId, telling->reason));
+    else
+        report(sink, message::discordHandshakeFailed(telling->reason));
     return false;
 }
 
 bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, const ErrorSink& sink)
 {
     if (!connected_) {
-        report(sink, "Not connected to Discord");
+        report(sink, message::discordNotConnected);
         return false;
     }
     std::string payload;
@@ -167,7 +185,7 @@ bool DiscordIpcClient::resendLast(const ErrorSink& sink)
     if (lastPayload_.empty())
         return true;
     if (!connected_) {
-        report(sink, "Not connected to Discord");
+        report(sink, message::discordNotConnected);
         return false;
     }
     return transact(Frame, lastPayload_, sink);
@@ -186,7 +204,10 @@ void DiscordIpcClient::disconnect(const ErrorSink& sink, DWORD clearReplyMs)
     const std::string clear =
         "{\"cmd\":\"SET_ACTIVITY\",\"args\":{\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"activity\":null},\"nonce\":\"" + makeNonce() + "\"}";
-    transactWithin(Frame, clear, sink, PipeTimeouts{std::min(clearReplyMs, timeouts_.writeMs), clearReplyMs});
+    const std::optional<Failure> failure =
+        transactWithin(Frame, clear, PipeTimeouts{std::min(clearReplyMs, timeouts_.writeMs), clearReplyMs});
+    if (failure && !failure->reason.empty())
+        report(sink, message::discordClearFailed(failure->reason));
 }
 
 void DiscordIpcClient::closePipe() noexcept

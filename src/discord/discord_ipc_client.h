@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quillcast {
@@ -34,6 +35,7 @@ public:
     DiscordIpcClient& operator=(const DiscordIpcClient&) = delete;
 
     // Closes any old pipe, then tries the pipe indices in turn; true once a handshake succeeds.
+    // A failed search reports one text: Discord's refusal of the ID if a Discord gave one.
     bool connect(std::int64_t clientId, const ErrorSink& sink);
     // One frame and its reply; a failed exchange closes the pipe and ends the connection.
     bool transact(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink);
@@ -59,10 +61,17 @@ public:
     static std::string buildHandshake(std::int64_t clientId);
 
 private:
-    bool transactWithin(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
-                        PipeTimeouts timeouts);
-    bool exchange(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink,
-                  PipeTimeouts timeouts);
+    // Why an exchange failed, in the message table's words; an empty reason tells nothing
+    // the next attempt will not tell better.
+    struct Failure {
+        bool refusedByDiscord = false; // a close frame or an error event
+        std::string reason;
+    };
+
+    // One exchange; a failure closes the pipe and is returned, not reported.
+    std::optional<Failure> transactWithin(std::uint32_t opcode, const std::string& payload,
+                                          PipeTimeouts timeouts);
+    std::optional<Failure> exchange(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts);
     void closePipe() noexcept;
 
     const PipeTimeouts timeouts_;

@@ -1,16 +1,17 @@
 #include "discord/discord_reply.h"
 
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <new>
 
 namespace quillcast {
 
 namespace {
 
-constexpr char parseFailure[] = "Failed to parse Discord response: ";
 constexpr char cutMark[] = "...";
 
 // nlohmann parses iteratively but dumps recursively, so the depth is measured on the bytes
@@ -47,8 +48,9 @@ std::string bounded(std::string_view text)
     return std::string(utf8Prefix(text, longestCopiedText - (sizeof(cutMark) - 1))) + cutMark;
 }
 
-// Discord puts "code" and "message" of an error inside "data"; a top-level member wins.
-std::string errorMemberText(const nlohmann::json& reply, const char* name, const char* fallback)
+// Discord puts "code" and "message" of an error inside "data"; a top-level member wins. A
+// text is taken as it is, anything else as its JSON; empty when there is no such member.
+std::string errorMemberText(const nlohmann::json& reply, const char* name)
 {
     const nlohmann::json* member = nullptr;
     if (reply.contains(name))
@@ -56,15 +58,20 @@ std::string errorMemberText(const nlohmann::json& reply, const char* name, const
     else if (reply.contains("data") && reply["data"].is_object() && reply["data"].contains(name))
         member = &reply["data"][name];
     if (member == nullptr)
-        return fallback;
+        return {};
+    if (member->is_string())
+        return bounded(member->get_ref<const std::string&>());
     return bounded(member->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-std::string errorTextOf(const nlohmann::json& reply)
+std::string refusalReasonOf(const nlohmann::json& reply)
 {
-    const bool isObject = reply.is_object();
-    return "Discord Error " + (isObject ? errorMemberText(reply, "code", "Unknown") : "Unknown") + ": " +
-           (isObject ? errorMemberText(reply, "message", "Discord Error") : "Discord Error");
+    if (!reply.is_object())
+        return message::discordGaveNoReason;
+    std::string text = errorMemberText(reply, "message");
+    if (text.empty())
+        text = message::discordGaveNoReason;
+    return message::discordReason(errorMemberText(reply, "code"), text);
 }
 
 } // namespace
@@ -73,28 +80,31 @@ std::string errorTextOf(const nlohmann::json& reply)
 ReplyVerdict checkReply(std::string_view body)
 {
     if (nestedDeeperThan(body, deepestReply))
-        return {false,
-                std::string(parseFailure) + "nested deeper than " + std::to_string(deepestReply) + " levels"};
+        return {false, false, message::discordAnswerTooDeep(deepestReply)};
     try {
         const auto reply = nlohmann::json::parse(body.begin(), body.end());
         if (reply.is_object() && reply.contains("evt") && reply["evt"] == "ERROR")
-            return {false, errorTextOf(reply)};
+            return {false, true, refusalReasonOf(reply)};
         return {};
-    } catch (const std::exception& error) {
-        // Beyond parse_error: out_of_range for a number such as 1e999, bad_alloc for memory.
-        return {false, std::string(parseFailure) + error.what()};
+    } catch (const nlohmann::json::out_of_range&) {
+        // Valid JSON all the same: a number such as 1e999 that a double cannot hold.
+        return {false, false, message::discordAnswerNumberTooLarge};
+    } catch (const std::bad_alloc&) {
+        return {false, false, message::discordAnswerNoMemory};
+    } catch (const std::exception&) {
+        return {false, false, message::discordAnswerNotJson};
     }
 }
 
-std::string errorText(std::string_view body)
+std::string refusalReason(std::string_view body)
 {
     try {
         if (!nestedDeeperThan(body, deepestReply))
-            return errorTextOf(nlohmann::json::parse(body.begin(), body.end()));
+            return refusalReasonOf(nlohmann::json::parse(body.begin(), body.end()));
     } catch (const std::exception&) {
-        // Unreadable, the body still says that Discord refused: the text without its members.
+        // Unreadable, the body still says that Discord refused, only not why.
     }
-    return errorTextOf(nullptr);
+    return message::discordGaveNoReason;
 }
 
 std::string readyUserName(std::string_view body)

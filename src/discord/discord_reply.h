@@ -16,15 +16,16 @@ inline constexpr std::size_t longestCopiedText = 512;
 
 struct ReplyVerdict {
     bool accepted = true;
-    std::string failure; // the text for the ErrorSink when not accepted
+    bool refusedByDiscord = false; // an error event, as opposed to a body that cannot be read
+    std::string failure;           // why not accepted, in the message table's words
 };
 
-// The body of a frame that answers a request: refused when it is not JSON, is nested
+// The body of a frame that answers a request: not accepted when it is not JSON, is nested
 // deeper than deepestReply, or is an error event.
 [[nodiscard]] ReplyVerdict checkReply(std::string_view body);
-// "Discord Error <code>: <message>" for an error reply or a close frame's body, with
-// "Unknown" and "Discord Error" for what cannot be read.
-[[nodiscard]] std::string errorText(std::string_view body);
+// Discord's reason in an error reply or a close frame's body: its message and code
+// (message::discordReason), message::discordGaveNoReason for what cannot be read.
+[[nodiscard]] std::string refusalReason(std::string_view body);
 // The user named by a READY reply; empty when it names none.
 [[nodiscard]] std::string readyUserName(std::string_view body);
 

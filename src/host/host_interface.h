@@ -36,9 +36,20 @@ struct SCNotification {
     NMHDR nmhdr;
 };
 
+// A toolbar button's pictures: the bitmap for the standard icon set, the icons for the
+// Fluent light and dark sets. The host wants all three.
+struct ToolbarIconsWithDarkMode {
+    HBITMAP hToolbarBmp;
+    HICON hToolbarIcon;
+    HICON hToolbarIconDarkMode;
+};
+
 namespace msg {
 inline constexpr UINT getCurrentScintilla = 2028; // NPPM_GETCURRENTSCINTILLA
 inline constexpr UINT getCurrentLangType = 2029;  // NPPM_GETCURRENTLANGTYPE
+// wParam a command's cmdID, lParam TRUE or FALSE: checks the menu item and the toolbar
+// button of that command alike.
+inline constexpr UINT setMenuItemCheck = 2064;    // NPPM_SETMENUITEMCHECK
 inline constexpr UINT getPluginsConfigDir = 2070; // NPPM_GETPLUGINSCONFIGDIR
 inline constexpr UINT doOpen = 2101;              // NPPM_DOOPEN
 inline constexpr UINT getCurrentDirectory = 4026; // NPPM_GETCURRENTDIRECTORY
@@ -52,6 +63,9 @@ inline constexpr UINT sciGetLineCount = 2154;     // SCI_GETLINECOUNT
 
 // Turns the buffer id that file notifications carry into the file's path.
 inline constexpr UINT getFullPathFromBufferId = 2082; // NPPM_GETFULLPATHFROMBUFFERID
+
+// wParam a command's cmdID, lParam a ToolbarIconsWithDarkMode; sent at NPPN_TBMODIFICATION.
+inline constexpr UINT addToolbarIconForDarkMode = 2125; // NPPM_ADDTOOLBARICON_FORDARKMODE
 } // namespace msg
 
 // Since Notepad++ 8.5.4 the editor themes a plug-in's dialog on request; older editors
@@ -59,19 +73,22 @@ inline constexpr UINT getFullPathFromBufferId = 2082; // NPPM_GETFULLPATHFROMBUF
 namespace darkMode {
 inline constexpr UINT subclassAndTheme = 2136;       // NPPM_DARKMODESUBCLASSANDTHEME
 inline constexpr WPARAM initialTheming = 0x0000000B; // NppDarkMode::dmfInit, for WM_INITDIALOG
+inline constexpr WPARAM changedTheming = 0x0000000C; // NppDarkMode::dmfHandleChange, after 1027
 } // namespace darkMode
 
 namespace notify {
-inline constexpr UINT ready = 1001;           // NPPN_READY
-inline constexpr UINT fileBeforeSave = 1007;  // NPPN_FILEBEFORESAVE
-inline constexpr UINT fileSaved = 1008;       // NPPN_FILESAVED
-inline constexpr UINT shutdown = 1009;        // NPPN_SHUTDOWN
-inline constexpr UINT bufferActivated = 1010; // NPPN_BUFFERACTIVATED
-inline constexpr UINT langChanged = 1011;     // NPPN_LANGCHANGED
-inline constexpr UINT beforeShutdown = 1019;  // NPPN_BEFORESHUTDOWN
-inline constexpr UINT cancelShutdown = 1020;  // NPPN_CANCELSHUTDOWN
-inline constexpr UINT fileRenamed = 1023;     // NPPN_FILERENAMED
-inline constexpr UINT updateUi = 2007;        // SCN_UPDATEUI
+inline constexpr UINT ready = 1001;               // NPPN_READY
+inline constexpr UINT toolbarModification = 1002; // NPPN_TBMODIFICATION
+inline constexpr UINT fileBeforeSave = 1007;      // NPPN_FILEBEFORESAVE
+inline constexpr UINT fileSaved = 1008;           // NPPN_FILESAVED
+inline constexpr UINT shutdown = 1009;            // NPPN_SHUTDOWN
+inline constexpr UINT bufferActivated = 1010;     // NPPN_BUFFERACTIVATED
+inline constexpr UINT langChanged = 1011;         // NPPN_LANGCHANGED
+inline constexpr UINT beforeShutdown = 1019;      // NPPN_BEFORESHUTDOWN
+inline constexpr UINT cancelShutdown = 1020;      // NPPN_CANCELSHUTDOWN
+inline constexpr UINT fileRenamed = 1023;         // NPPN_FILERENAMED
+inline constexpr UINT darkModeChanged = 1027;     // NPPN_DARKMODECHANGED
+inline constexpr UINT updateUi = 2007;            // SCN_UPDATEUI
 } // namespace notify
 
 } // namespace quillcast

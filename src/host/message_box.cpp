@@ -68,19 +68,29 @@ int showMessageBoxWithoutAllocating(MessageBoxKind kind, const char* text, HWND 
     return showWide(kind, wide.data(), owner);
 }
 
-void showLastErrorBox()
+std::wstring lastSystemErrorText()
 {
     const DWORD code = GetLastError();
     if (code == 0)
-        return;
+        return {};
     wchar_t* systemText = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
                                         code, 0, reinterpret_cast<LPWSTR>(&systemText), 0, nullptr);
     const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(systemText, &LocalFree);
     if (length == 0 || !systemText)
-        return;
-    showMessageBox(MessageBoxKind::error,
-                   std::wstring(L"An error has occurred in the plugin. Reason:\n\n") + systemText);
+        return {};
+    std::wstring text(systemText, length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+void showLastErrorBox()
+{
+    const std::wstring systemText = lastSystemErrorText();
+    if (!systemText.empty())
+        showMessageBox(MessageBoxKind::error,
+                       L"An error has occurred in the plugin. Reason:\n\n" + systemText);
 }
 
 } // namespace quillcast

@@ -32,6 +32,10 @@ int showMessageBox(MessageBoxKind kind, const std::wstring& text, HWND owner = n
 // 1023 bytes of text, cut at a whole character.
 int showMessageBoxWithoutAllocating(MessageBoxKind kind, const char* text, HWND owner = nullptr) noexcept;
 
+// The system's text for the calling thread's last error code, without its line end; empty
+// when the code is 0 or the system has no text for it.
+std::wstring lastSystemErrorText();
+
 // An error box with the system's text for the calling thread's last error code; none when
 // the code is 0.
 void showLastErrorBox();

@@ -5,6 +5,11 @@
 
 #define IDD_SETTINGS 107
 
+// The toolbar button: a bitmap for the standard icon set, icons for Fluent light and dark.
+#define IDB_TOOLBAR 201
+#define IDI_TOOLBAR_LIGHT 202
+#define IDI_TOOLBAR_DARK 203
+
 #define IDC_STATIC_TEXT (-1)
 #define IDC_CLIENT_ID_LABEL 0
 #define IDC_CLIENT_ID 1003

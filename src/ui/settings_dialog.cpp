@@ -5,6 +5,7 @@
 #include "host/message_box.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <windows.h>
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int resourceStringCapacity = 512;
 constexpr LPARAM tooltipWidth = 340;
+
+// The dialog while it is open, for a change of dark mode; the host's main thread only.
+HWND openDialog = nullptr;
 
 struct Tip {
     int controlId;
@@ -160,12 +164,27 @@ bool openLink(HWND dialog, const NMHDR& header)
     return true;
 }
 
+// The box for a failure; a lack of memory gets a text written out whole.
+void showFailure(HWND dialog, bool opening, const std::exception* error) noexcept
+{
+    try {
+        const std::string reason =
+            error != nullptr ? message::describeFailure(*error) : message::unexpectedError;
+        showMessageBox(MessageBoxKind::error,
+                       opening ? message::optionsNotOpened(reason) : message::optionsStepFailed(reason),
+                       dialog);
+    } catch (const std::exception&) {
+        showMessageBoxWithoutAllocating(
+            MessageBoxKind::error,
+            opening ? message::optionsNotOpenedOutOfMemory : message::optionsStepFailedOutOfMemory, dialog);
+    }
+}
+
 // A half-filled dialog must not be accepted; a failed command leaves the dialog open, and
 // whatever Accept had stored by then stays stored.
-INT_PTR reportFailure(HWND dialog, UINT message, const char* what) noexcept
+INT_PTR reportFailure(HWND dialog, UINT message, const std::exception* error) noexcept
 {
-    // The failure may be a lack of memory.
-    showMessageBoxWithoutAllocating(MessageBoxKind::error, what, dialog);
+    showFailure(dialog, message == WM_INITDIALOG, error);
     if (message == WM_INITDIALOG) {
         // The failure has been shown; the system-error box the caller shows for a result of 0
         // must find no stale code to add a second, unrelated box.
@@ -185,7 +204,12 @@ INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         }
         NppSendMessage(hostBinding.npp.nppHandle, darkMode::subclassAndTheme, darkMode::initialTheming,
                        reinterpret_cast<LPARAM>(dialog));
+        openDialog = dialog;
         return TRUE;
+    case WM_DESTROY:
+        if (openDialog == dialog)
+            openDialog = nullptr;
+        return FALSE;
     case WM_COMMAND:
         onCommand(dialog, LOWORD(wParam));
         return TRUE;
@@ -203,10 +227,20 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     try {
         return handleDialogMessage(dialog, message, wParam, lParam);
     } catch (const std::exception& error) {
-        return reportFailure(dialog, message, error.what());
+        return reportFailure(dialog, message, &error);
     } catch (...) {
-        return reportFailure(dialog, message, "An unexpected error has occurred in the plugin.");
+        return reportFailure(dialog, message, nullptr);
     }
+}
+
+void settingsDialogDarkModeChanged()
+{
+    if (openDialog == nullptr)
+        return;
+    NppSendMessage(hostBinding.npp.nppHandle, darkMode::subclassAndTheme, darkMode::changedTheming,
+                   reinterpret_cast<LPARAM>(openDialog));
+    // The new colours reach the controls only when they paint again.
+    RedrawWindow(openDialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTooltips)

@@ -17,6 +17,10 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 // the tooltips and fills the variables list; false when the tooltips cannot be created.
 bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTooltips);
 
+// For NPPN_DARKMODECHANGED: asks the editor to theme the open dialog anew; nothing when the
+// dialog is not open. Host main thread only.
+void settingsDialogDarkModeChanged();
+
 // One tooltip window with a tool for each of the fifteen controls that have a tip.
 bool createTooltips(HWND dialog);
 

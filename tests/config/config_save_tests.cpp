@@ -3,33 +3,25 @@
 #include "message_box_watcher.h"
 
 #include "build_config.h"
-
-#include <algorithm>
+#include "util/messages.h"
 
 namespace quillcast::testing {
 namespace {
 
-constexpr char pathError[] = "Error getting the configuration file path. ";
-constexpr char writeError[] = "Error writing to the configuration file. ";
-
-std::vector<std::string> splitCrLfLines(const std::string& bytes)
+// The key of each line of a settings document, but for the items of a list below its key;
+// every line ends in CR LF, the last one too.
+std::vector<std::string> keysOf(const std::string& document)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> keys;
     std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(start, bytes.size()) << "the last line has no CR LF";
-    return lines;
-}
-
-std::string systemText(DWORD error)
-{
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                   sizeof(text), nullptr);
-    std::string reason = text;
-    reason.erase(reason.find_last_not_of("\r\n ") + 1);
-    return reason;
+    for (std::size_t end; (end = document.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = document.substr(start, end - start);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a line end other than CR LF: " << line;
+        if (!line.starts_with("  - "))
+            keys.push_back(line.substr(0, line.find(':')));
+    }
+    EXPECT_EQ(start, document.size()) << "the last line has no CR LF";
+    return keys;
 }
 
 PluginConfig unusualSettings()
@@ -50,12 +42,51 @@ PluginConfig unusualSettings()
     config.hideIfPrivate = true;
     config.hideIdleStatus = true;
     config.idleTime = -7;
+    config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "# not a comment",
+                               "\\\\server\\caf\xC3\xA9"};
     return config;
 }
+
+// The document of unusualSettings(): the one place that spells out the keys' order.
+const std::string unusualDocument = "hideDetails: true\r\n"
+                                    "elapsedTime: false\r\n"
+                                    "enable: false\r\n"
+                                    "langImage: false\r\n"
+                                    "hideState: true\r\n"
+                                    "clientId: 1234567890123456789\r\n"
+                                    "detailsFormat: \"%(LANG) # not a comment: \\\"quoted\\\" 'single'\"\r\n"
+                                    "stateFormat: \"~\"\r\n"
+                                    "largeTextFormat: caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n"
+                                    "refreshTime: 20000\r\n"
+                                    "buttonRepository: true\r\n"
+                                    "hideIfPrivate: true\r\n"
+                                    "hideIdleStatus: true\r\n"
+                                    "idleTime: -7\r\n"
+                                    "hiddenWorkspaces:\r\n"
+                                    "  - C:\\work\\secret\r\n"
+                                    "  - \"D:/client: x/\"\r\n"
+                                    "  - \"# not a comment\"\r\n"
+                                    "  - \\\\server\\caf\xC3\xA9\r\n";
 
 class SaveConfig : public ConfigFileTest {
 public:
     MessageBoxWatcher boxes;
+
+    // The box of a failed write: the file, the system's reason, and what became of the file.
+    std::string writeFailure(DWORD error) const
+    {
+        return message::settingsNotWritten(configFileText(), systemText(error));
+    }
+
+    // The same for a reason that differs between Windows versions: some reason, in its place.
+    void expectWriteFailure(const std::string& text) const
+    {
+        const std::string pattern = message::settingsNotWritten(configFileText(), "\x01");
+        const std::string before = pattern.substr(0, pattern.find('\x01'));
+        const std::string after = pattern.substr(pattern.find('\x01') + 1);
+        EXPECT_TRUE(text.starts_with(before) && text.ends_with(after)) << text;
+        EXPECT_GT(text.size(), before.size() + after.size()) << "no reason given";
+    }
 
     void expectOneErrorBox(const std::string& text)
     {
@@ -69,7 +100,12 @@ public:
     }
 };
 
-TEST_F(SaveConfig, CreatesTheMissingDirectoriesAndWritesFourteenKeysInOrderWithCrLf)
+TEST(WriteConfigDocument, WritesEveryKeyInItsFixedOrderAndQuoting)
+{
+    EXPECT_EQ(writeConfigDocument(unusualSettings()), unusualDocument);
+}
+
+TEST_F(SaveConfig, CreatesTheMissingDirectoriesAndWritesEveryKeyAtItsDefaultToo)
 {
     ASSERT_FALSE(std::filesystem::exists(configDirectory().parent_path().parent_path()));
     setCurrentConfig(defaults());
@@ -77,44 +113,15 @@ TEST_F(SaveConfig, CreatesTheMissingDirectoriesAndWritesFourteenKeysInOrderWithC
     EXPECT_TRUE(boxes.shown().empty());
 
     const std::string bytes = readConfigFile();
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r'));
-    const std::vector<std::string> lines = splitCrLfLines(bytes);
-    const std::vector<std::string> keys = {
-        "hideDetails",      "elapsedTime",   "enable",         "langImage",       "hideState",
-        "clientId",         "detailsFormat", "stateFormat",    "largeTextFormat", "refreshTime",
-        "buttonRepository", "hideIfPrivate", "hideIdleStatus", "idleTime"};
-    ASSERT_EQ(lines.size(), keys.size()) << bytes;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(lines[i].substr(0, keys[i].size() + 2), keys[i] + ": ") << lines[i];
-    EXPECT_EQ(lines[0], "hideDetails: false");
-    EXPECT_EQ(lines[2], "enable: true");
-    EXPECT_EQ(lines[5], "clientId: " + std::to_string(build::defaultClientId));
-    EXPECT_EQ(lines[9], "refreshTime: 1000");
-    EXPECT_EQ(lines[13], "idleTime: 300");
+    EXPECT_EQ(keysOf(bytes), keysOf(unusualDocument)) << bytes;
+    // The built-in ID is written out, not left empty as the dialog shows it.
+    EXPECT_NE(bytes.find("\r\nclientId: " + std::to_string(build::defaultClientId) + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(configDirectoryEntries(), std::vector<std::string>{"Quillcast.yaml"});
 
     setCurrentConfig(PluginConfig{});
     loadConfig();
     EXPECT_TRUE(sameRecords(currentConfig(), defaults()));
-}
-
-TEST(WriteConfigDocument, WritesEveryKeyInItsFixedOrderAndQuoting)
-{
-    const std::string expected = "hideDetails: true\r\n"
-                                 "elapsedTime: false\r\n"
-                                 "enable: false\r\n"
-                                 "langImage: false\r\n"
-                                 "hideState: true\r\n"
-                                 "clientId: 1234567890123456789\r\n"
-                                 "detailsFormat: \"%(LANG) # not a comment: \\\"quoted\\\" 'single'\"\r\n"
-                                 "stateFormat: \"~\"\r\n"
-                                 "largeTextFormat: caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n"
-                                 "refreshTime: 20000\r\n"
-                                 "buttonRepository: true\r\n"
-                                 "hideIfPrivate: true\r\n"
-                                 "hideIdleStatus: true\r\n"
-                                 "idleTime: -7\r\n";
-    EXPECT_EQ(writeConfigDocument(unusualSettings()), expected);
 }
 
 TEST_F(SaveConfig, ReplacesTheWholeFileAndReadsBackTheSameRecord)
@@ -126,13 +133,11 @@ TEST_F(SaveConfig, ReplacesTheWholeFileAndReadsBackTheSameRecord)
     EXPECT_TRUE(sameRecords(currentConfig(), expected));
     ASSERT_TRUE(saveConfig());
     const std::string rewritten = readConfigFile();
-    EXPECT_EQ(rewritten.find('#'), std::string::npos) << rewritten;
-    EXPECT_EQ(rewritten.find("favourite"), std::string::npos);
-    EXPECT_EQ(splitCrLfLines(rewritten).size(), 14u);
+    EXPECT_EQ(rewritten, writeConfigDocument(expected));
 
     setCurrentConfig(unusualSettings());
     ASSERT_TRUE(saveConfig());
-    EXPECT_EQ(splitCrLfLines(readConfigFile()).size(), 14u) << readConfigFile();
+    EXPECT_EQ(readConfigFile(), unusualDocument);
     setCurrentConfig(defaults());
     loadConfig();
     EXPECT_TRUE(sameRecords(currentConfig(), unusualSettings()));
@@ -153,7 +158,7 @@ TEST_F(SaveConfig, WithoutADirectoryFromTheHostReportsThePathError)
     host_.state().configDirectory.clear();
     setCurrentConfig(unusualSettings());
     EXPECT_FALSE(saveConfig());
-    expectOneErrorBox(std::string(pathError) + "Failed to get plugin config directory.");
+    expectOneErrorBox(message::settingsNotSaved(message::settingsFolderUnknown));
     EXPECT_TRUE(sameRecords(currentConfig(), unusualSettings()));
     EXPECT_TRUE(configLockFreeElsewhere());
 }
@@ -170,7 +175,7 @@ TEST_F(SaveConfig, FromAnotherThreadReportsTheGuardsError)
     EXPECT_FALSE(saved);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
-              std::string(pathError) + "NppSendMessage cannot be called from a background thread.");
+              message::settingsNotSaved("NppSendMessage cannot be called from a background thread."));
     EXPECT_EQ(shown[0].caption, "Quillcast");
     EXPECT_EQ(shown[0].icon, MessageBoxIcon::error);
     EXPECT_EQ(shown[0].owner, host_.mainWindow());
@@ -185,7 +190,7 @@ TEST_F(SaveConfig, ADirectoryThatCannotBeCreatedIsReportedWithTheSystemsReason)
     std::ofstream(configDirectory().parent_path()) << "not a directory";
     setCurrentConfig(unusualSettings());
     EXPECT_FALSE(saveConfig());
-    expectOneErrorBox(std::string(writeError) + systemText(ERROR_ALREADY_EXISTS));
+    expectOneErrorBox(writeFailure(ERROR_ALREADY_EXISTS));
     EXPECT_TRUE(sameRecords(currentConfig(), unusualSettings()));
     EXPECT_TRUE(configLockFreeElsewhere());
 }
@@ -197,8 +202,7 @@ TEST_F(SaveConfig, AReplacementThatCannotSucceedLeavesNoTemporaryFileBehind)
     EXPECT_FALSE(saveConfig());
     ASSERT_EQ(boxes.shown().size(), 1u);
     const std::string& text = boxes.shown()[0].text;
-    EXPECT_EQ(text.substr(0, sizeof(writeError) - 1), writeError);
-    EXPECT_GT(text.size(), sizeof(writeError) - 1) << "no reason given";
+    expectWriteFailure(text);
     EXPECT_TRUE(std::filesystem::is_directory(configFile() / L"inside"));
     EXPECT_EQ(configDirectoryEntries(), std::vector<std::string>{"Quillcast.yaml"});
     EXPECT_TRUE(sameRecords(currentConfig(), unusualSettings()));
@@ -229,7 +233,7 @@ TEST_F(SaveConfig, AHeldFileKeepsItsOldContents)
         EXPECT_FALSE(saveConfig());
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text.substr(0, sizeof(writeError) - 1), writeError);
+    expectWriteFailure(boxes.shown()[0].text);
     EXPECT_EQ(readConfigFile(), old);
     EXPECT_EQ(configDirectoryEntries(), std::vector<std::string>{"Quillcast.yaml"});
 }

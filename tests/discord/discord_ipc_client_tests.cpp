@@ -2,6 +2,8 @@
 
 #include "stand_in_discord.h"
 
+#include "util/messages.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -19,14 +21,33 @@ using testing::Reply;
 using testing::StandInDiscord;
 
 constexpr std::int64_t clientId = 1234567890;
-const std::string notConnected = "Not connected to Discord";
-const std::string couldNotConnect = "Could not connect to Discord. Is Discord running?";
-const std::string headerFailure = "Failed to read response header from pipe";
-const std::string parseFailure = "Failed to parse Discord response: ";
-const std::string tooDeep = parseFailure + "nested deeper than 64 levels";
-const std::string overflow =
-    parseFailure + "[json.exception.out_of_range.406] number overflow parsing '1e999'";
-const std::string unknownError = "Discord Error Unknown: Discord Error";
+const std::string notConnected = message::discordNotConnected;
+const std::string couldNotConnect = message::discordNotFound;
+
+// The sink's texts: a failed command, a refused command, a handshake that failed or that
+// Discord refused.
+std::string updateFailed(const std::string& reason)
+{
+    return message::discordUpdateFailed(reason);
+}
+
+std::string refusedUpdate(const std::string& code, const std::string& text)
+{
+    return message::discordRefusedUpdate(message::discordReason(code, text));
+}
+
+std::string handshakeFailed(const std::string& reason)
+{
+    return message::discordHandshakeFailed(reason);
+}
+
+std::string refusedId(const std::string& code, const std::string& text)
+{
+    return message::discordRefusedClientId(clientId, message::discordReason(code, text));
+}
+
+const std::string headerFailure = updateFailed(message::discordNoAnswer);
+const std::string noReason = message::discordRefusedUpdate(message::discordGaveNoReason);
 
 struct Sink {
     std::vector<std::string> messages;
@@ -123,12 +144,12 @@ TEST_F(DiscordIpcClientTest, JudgesTheHandshakeReply)
         {"close frame",
          Reply::close(4000, "Invalid Client ID"),
          false,
-         {R"(Discord Error 4000: "Invalid Client ID")", couldNotConnect}},
+         {refusedId("4000", "Invalid Client ID")}},
         {"error event",
          Reply::error(4004, "Invalid API version"),
          false,
-         {R"(Discord Error 4004: "Invalid API version")", couldNotConnect}},
-        {"short header", Reply::shortHeader(), false, {headerFailure, couldNotConnect}},
+         {refusedId("4004", "Invalid API version")}},
+        {"short header", Reply::shortHeader(), false, {handshakeFailed(message::discordNoAnswer)}},
     };
     for (const HandshakeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -145,34 +166,34 @@ struct ExchangeCase {
     const char* name;
     Reply reply;
     bool result;
-    const char* message; // null: none
+    std::string message; // what a failure reports
 };
 
 TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
 {
     std::string beyondLimit = std::string("\x01\x00\x00\x00", 4) + std::string("\x01\x00\x10\x00", 4);
     const std::vector<ExchangeCase> cases = {
-        {"success", Reply::success(), true, nullptr},
-        {"success in pieces", Reply::success().split(), true, nullptr},
-        {"zero length", Reply::zeroLength(), true, nullptr},
+        {"success", Reply::success(), true, ""},
+        {"success in pieces", Reply::success().split(), true, ""},
+        {"zero length", Reply::zeroLength(), true, ""},
         {"error event with data", Reply::error(4000, "child \"activity\" fails"), false,
-         R"(Discord Error 4000: "child \"activity\" fails")"},
+         refusedUpdate("4000", "child \"activity\" fails")},
         {"error event in pieces", Reply::error(4000, "child \"activity\" fails").split(), false,
-         R"(Discord Error 4000: "child \"activity\" fails")"},
+         refusedUpdate("4000", "child \"activity\" fails")},
         {"error event at top level", Reply::raw(1, R"({"evt":"ERROR","code":4000,"message":"Invalid"})"),
-         false, R"(Discord Error 4000: "Invalid")"},
-        {"error event without members", Reply::raw(1, R"({"evt":"ERROR"})"), false,
-         "Discord Error Unknown: Discord Error"},
-        {"not JSON", Reply::notJson(), false, nullptr},
-        {"short body", Reply::shortBody(), false, "Failed to read response body from pipe"},
-        {"short header", Reply::shortHeader(), false, headerFailure.c_str()},
-        {"length beyond 1 MiB", Reply::bytes(beyondLimit), false, headerFailure.c_str()},
+         false, refusedUpdate("4000", "Invalid")},
+        {"error event without members", Reply::raw(1, R"({"evt":"ERROR"})"), false, noReason},
+        {"not JSON", Reply::notJson(), false, updateFailed(message::discordAnswerNotJson)},
+        {"short body", Reply::shortBody(), false, updateFailed(message::discordAnswerCut)},
+        {"short header", Reply::shortHeader(), false, headerFailure},
+        {"length beyond 1 MiB", Reply::bytes(beyondLimit), false,
+         updateFailed(message::discordAnswerTooLarge)},
         {"close frame", Reply::close(4000, "Invalid Client ID"), false,
-         R"(Discord Error 4000: "Invalid Client ID")"},
+         refusedUpdate("4000", "Invalid Client ID")},
         {"close frame in pieces", Reply::close(4000, "Invalid Client ID").split(), false,
-         R"(Discord Error 4000: "Invalid Client ID")"},
-        {"empty close frame", Reply::raw(2, ""), false, "Discord Error Unknown: Discord Error"},
-        {"close frame that is not JSON", Reply::raw(2, "bye"), false, "Discord Error Unknown: Discord Error"},
+         refusedUpdate("4000", "Invalid Client ID")},
+        {"empty close frame", Reply::raw(2, ""), false, noReason},
+        {"close frame that is not JSON", Reply::raw(2, "bye"), false, noReason},
     };
     for (const ExchangeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -186,12 +207,27 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
         EXPECT_EQ(client.pipeOpen(), testCase.result);
         EXPECT_EQ(client.connected(), testCase.result);
         ASSERT_EQ(sink.messages.size(), testCase.result ? 0u : 1u);
-        if (testCase.message) {
+        if (!testCase.result) {
             EXPECT_EQ(sink.messages[0], testCase.message);
-        } else if (!testCase.result) {
-            EXPECT_EQ(sink.messages[0].rfind("Failed to parse Discord response: ", 0), 0u);
         }
     }
+}
+
+// Several Discords may serve pipes; whichever refuses the ID, that refusal is what the search
+// reports, not a failure of another pipe nor a line that no Discord runs.
+TEST_F(DiscordIpcClientTest, ASearchReportsDiscordsRefusalOfTheIdAlone)
+{
+    StandInDiscord later(5);
+    for (const bool refusedFirst : {true, false}) {
+        SCOPED_TRACE(refusedFirst ? "refused on the first pipe" : "refused on a later pipe");
+        discord.script(refusedFirst ? Reply::close(4000, "Invalid Client ID") : Reply::shortHeader());
+        later.script(refusedFirst ? Reply::shortHeader() : Reply::close(4000, "Invalid Client ID"));
+        sink.messages.clear();
+        EXPECT_FALSE(connectClient());
+        EXPECT_EQ(sink.messages, std::vector<std::string>{refusedId("4000", "Invalid Client ID")});
+    }
+    EXPECT_EQ(discord.handshakeCount(), 2u);
+    EXPECT_EQ(later.handshakeCount(), 2u);
 }
 
 // A reply that answers either the handshake or a command on a connected client.
@@ -226,8 +262,6 @@ protected:
                 expected.push_back(testCase.message);
             sink.messages.clear();
             if (testCase.answering == Answering::handshake) {
-                if (!accepted)
-                    expected.push_back(couldNotConnect);
                 discord.script(testCase.reply);
                 EXPECT_EQ(connectClient(), accepted);
             } else {
@@ -246,14 +280,18 @@ protected:
 
 TEST_F(HostileReplyTest, NestingDeeperThan64LevelsIsRefusedWherever)
 {
+    const std::string tooDeep = message::discordAnswerTooDeep(64);
     const std::string ready = R"({"cmd":"DISPATCH","data":{"user":{"username":"x","deep":)";
     play({
         {"error reply", Answering::command,
-         Reply::raw(1, R"({"evt":"ERROR","data":{"code":4000,"message":)" + deep + "}}"), tooDeep},
+         Reply::raw(1, R"({"evt":"ERROR","data":{"code":4000,"message":)" + deep + "}}"),
+         updateFailed(tooDeep)},
         {"close frame", Answering::command, Reply::raw(2, R"({"code":4000,"message":)" + deep + "}"),
-         unknownError},
-        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"), tooDeep},
-        {"READY", Answering::handshake, Reply::raw(1, ready + deep + R"(}},"evt":"READY"})"), tooDeep},
+         noReason},
+        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"),
+         updateFailed(tooDeep)},
+        {"READY", Answering::handshake, Reply::raw(1, ready + deep + R"(}},"evt":"READY"})"),
+         handshakeFailed(tooDeep)},
         {"64 levels in a plain reply", Answering::command,
          Reply::raw(1, R"({"evt":null,"data":)" + nested(63) + "}"), ""},
         {"64 levels in READY", Answering::handshake,
@@ -263,14 +301,16 @@ TEST_F(HostileReplyTest, NestingDeeperThan64LevelsIsRefusedWherever)
 
 TEST_F(HostileReplyTest, ANumberBeyondDoubleIsRefusedWherever)
 {
+    const std::string overflow = message::discordAnswerNumberTooLarge;
     play({
         {"error reply", Answering::command,
-         Reply::raw(1, R"({"evt":"ERROR","data":{"code":1e999,"message":"x"}})"), overflow},
-        {"close frame", Answering::command, Reply::raw(2, R"({"code":1e999,"message":"x"})"), unknownError},
-        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":{"n":1e999}})"), overflow},
+         Reply::raw(1, R"({"evt":"ERROR","data":{"code":1e999,"message":"x"}})"), updateFailed(overflow)},
+        {"close frame", Answering::command, Reply::raw(2, R"({"code":1e999,"message":"x"})"), noReason},
+        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":{"n":1e999}})"),
+         updateFailed(overflow)},
         {"READY", Answering::handshake,
          Reply::raw(1, R"({"cmd":"DISPATCH","data":{"user":{"username":"x"},"n":1e999},"evt":"READY"})"),
-         overflow},
+         handshakeFailed(overflow)},
         {"the largest double in a plain reply", Answering::command,
          Reply::raw(1, R"({"evt":null,"data":{"n":1.7e308}})"), ""},
         {"the largest double in READY", Answering::handshake,
@@ -283,15 +323,15 @@ TEST_F(HostileReplyTest, AnOpcodeOtherThanFrameOrCloseFailsTheExchange)
 {
     play({
         {"ping", Answering::command, Reply::raw(3, R"({"evt":null})"),
-         "Unexpected opcode 3 in Discord's reply"},
+         updateFailed(message::discordOutOfStep(3))},
         {"pong", Answering::command, Reply::raw(4, R"({"evt":null})"),
-         "Unexpected opcode 4 in Discord's reply"},
+         updateFailed(message::discordOutOfStep(4))},
         {"unknown", Answering::command, Reply::raw(7, R"({"evt":"READY"})"),
-         "Unexpected opcode 7 in Discord's reply"},
+         updateFailed(message::discordOutOfStep(7))},
         {"handshake opcode", Answering::command, Reply::raw(0, "{}"),
-         "Unexpected opcode 0 in Discord's reply"},
+         updateFailed(message::discordOutOfStep(0))},
         {"ping to the handshake", Answering::handshake, Reply::raw(3, "{}"),
-         "Unexpected opcode 3 in Discord's reply"},
+         handshakeFailed(message::discordOutOfStep(3))},
         {"a frame", Answering::command, Reply::raw(1, R"({"evt":null})"), ""},
         {"a frame to the handshake", Answering::handshake, Reply::ready(), ""},
     });
@@ -299,11 +339,13 @@ TEST_F(HostileReplyTest, AnOpcodeOtherThanFrameOrCloseFailsTheExchange)
 
 TEST_F(HostileReplyTest, AnErrorKeepsAt512BytesOfEachMember)
 {
-    const std::string cut = "\"" + std::string(508, 'm') + "...";
+    const std::string cut = std::string(509, 'm') + "...";
     const std::string longMessage = std::string(100000, 'm');
     play({
-        {"error reply", Answering::command, Reply::error(4000, longMessage), "Discord Error 4000: " + cut},
-        {"close frame", Answering::command, Reply::close(4000, longMessage), "Discord Error 4000: " + cut},
+        {"error reply", Answering::command, Reply::error(4000, longMessage), refusedUpdate("4000", cut)},
+        {"close frame", Answering::command, Reply::close(4000, longMessage), refusedUpdate("4000", cut)},
+        {"close frame to the handshake", Answering::handshake, Reply::close(4000, longMessage),
+         refusedId("4000", cut)},
     });
 }
 
@@ -359,7 +401,7 @@ TEST_F(DiscordIpcClientTest, SendActivitySendsTheCommandThatResendLastRepeats)
     discord.refuseEveryCommand(true);
     EXPECT_FALSE(client.sendActivity(editing("other.cpp"), sink.get()));
     EXPECT_EQ(sink.messages,
-              std::vector<std::string>{R"(Discord Error 4000: "child \"activity\" fails because [...]")"});
+              std::vector<std::string>{refusedUpdate("4000", R"(child "activity" fails because [...])")});
     EXPECT_FALSE(client.connected());
     discord.refuseEveryCommand(false);
     ASSERT_TRUE(connectClient());
@@ -418,7 +460,8 @@ TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead
     ASSERT_TRUE(connectClient());
     discord.script(Reply::raw(1, R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})"));
     EXPECT_NO_THROW(client.disconnect(sink.get()));
-    EXPECT_EQ(sink.messages, std::vector<std::string>{overflow});
+    EXPECT_EQ(sink.messages,
+              std::vector<std::string>{message::discordClearFailed(message::discordAnswerNumberTooLarge)});
     EXPECT_FALSE(client.pipeOpen());
     EXPECT_FALSE(client.connected());
 }

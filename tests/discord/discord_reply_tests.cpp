@@ -1,5 +1,6 @@
 #include "discord/discord_reply.h"
 
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,20 @@
 namespace quillcast {
 namespace {
 
-const std::string parseFailure = "Failed to parse Discord response: ";
-const std::string tooDeep = parseFailure + "nested deeper than 64 levels";
-const std::string overflow =
-    parseFailure + "[json.exception.out_of_range.406] number overflow parsing '1e999'";
-const std::string unknownError = "Discord Error Unknown: Discord Error";
+const std::string tooDeep = message::discordAnswerTooDeep(64);
+const std::string overflow = message::discordAnswerNumberTooLarge;
+const std::string noReason = message::discordGaveNoReason;
+
+std::string reason(const std::string& code, const std::string& text)
+{
+    return message::discordReason(code, text);
+}
+
+// A body that is not accepted is either Discord's refusal or unreadable.
+bool unreadable(const std::string& failure)
+{
+    return failure == tooDeep || failure == overflow || failure == message::discordAnswerNotJson;
+}
 
 std::string nested(int levels, const std::string& inside = "")
 {
@@ -52,21 +62,20 @@ TEST(CheckReply, JudgesReplyBodies)
         {"array", R"(["ERROR"])", true, ""},
         {"number", "42", true, ""},
         {"top-level members", R"({"evt":"ERROR","code":4000,"message":"Invalid"})", false,
-         R"(Discord Error 4000: "Invalid")"},
-        {"no members", R"({"evt":"ERROR"})", false, unknownError},
-        {"code a string", R"({"evt":"ERROR","code":"E1"})", false, R"(Discord Error "E1": Discord Error)"},
-        {"message an object", R"({"evt":"ERROR","message":{"a":[1,2]}})", false,
-         R"(Discord Error Unknown: {"a":[1,2]})"},
+         reason("4000", "Invalid")},
+        {"no members", R"({"evt":"ERROR"})", false, noReason},
+        {"code a string", R"({"evt":"ERROR","code":"E1"})", false, reason("E1", noReason)},
+        {"message an object", R"({"evt":"ERROR","message":{"a":[1,2]}})", false, R"({"a":[1,2]})"},
         // Discord's own error replies carry both inside "data".
         {"members in data",
          R"({"cmd":"SET_ACTIVITY","data":{"code":4000,"message":"child \"activity\" fails"},"evt":"ERROR","nonce":"1"})",
-         false, R"(Discord Error 4000: "child \"activity\" fails")"},
+         false, reason("4000", R"(child "activity" fails)")},
         {"top-level code wins", R"({"evt":"ERROR","code":1,"data":{"code":2,"message":"inner"}})", false,
-         R"(Discord Error 1: "inner")"},
+         reason("1", "inner")},
         {"top-level message wins", R"({"evt":"ERROR","message":"outer","data":{"code":2,"message":"inner"}})",
-         false, R"(Discord Error 2: "outer")"},
-        {"data an array", R"({"evt":"ERROR","data":[{"code":2}]})", false, unknownError},
-        {"data a string", R"({"evt":"ERROR","data":"code"})", false, unknownError},
+         false, reason("2", "outer")},
+        {"data an array", R"({"evt":"ERROR","data":[{"code":2}]})", false, noReason},
+        {"data a string", R"({"evt":"ERROR","data":"code"})", false, noReason},
         // Valid JSON that nlohmann cannot hold: refused like any unreadable body.
         {"a number beyond double", R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})", false,
          overflow},
@@ -79,17 +88,18 @@ TEST(CheckReply, JudgesReplyBodies)
         const ReplyVerdict verdict = checkReply(testCase.body);
         EXPECT_EQ(verdict.accepted, testCase.accepted);
         EXPECT_EQ(verdict.failure, testCase.failure);
+        EXPECT_EQ(verdict.refusedByDiscord, !testCase.accepted && !unreadable(testCase.failure));
     }
 }
 
-TEST(CheckReply, RefusesABodyThatIsNotJsonWithTheParserDescription)
+TEST(CheckReply, RefusesABodyThatIsNotJsonInPlainWords)
 {
     for (const char* body : {"this is not JSON", "{\"evt\":", ""}) {
         SCOPED_TRACE(body);
         const ReplyVerdict verdict = checkReply(body);
         EXPECT_FALSE(verdict.accepted);
-        EXPECT_EQ(verdict.failure.rfind(parseFailure + "[json.exception.parse_error.", 0), 0u)
-            << verdict.failure;
+        EXPECT_FALSE(verdict.refusedByDiscord);
+        EXPECT_EQ(verdict.failure, message::discordAnswerNotJson);
     }
 }
 
@@ -124,53 +134,49 @@ struct TextCase {
     std::string text;
 };
 
-TEST(ErrorText, ReadsACloseFrameBody)
+TEST(RefusalReason, ReadsACloseFrameBody)
 {
     const std::vector<TextCase> cases = {
         {"top-level members", R"({"code":4000,"message":"Invalid Client ID"})",
-         R"(Discord Error 4000: "Invalid Client ID")"},
+         reason("4000", "Invalid Client ID")},
         {"members in data", R"({"data":{"code":4004,"message":"Invalid API version"}})",
-         R"(Discord Error 4004: "Invalid API version")"},
-        {"empty", "", unknownError},
-        {"not JSON", "bye", unknownError},
-        {"an array", "[4000]", unknownError},
-        {"nested 10,000 levels", R"({"code":4000,"message":)" + deep + "}", unknownError},
-        {"a number beyond double", R"({"code":1e999,"message":"x"})", unknownError},
-        {"nested 64 levels", R"({"code":4000,"message":)" + nested(63) + "}",
-         "Discord Error 4000: " + nested(63)},
+         reason("4004", "Invalid API version")},
+        {"empty", "", noReason},
+        {"not JSON", "bye", noReason},
+        {"an array", "[4000]", noReason},
+        {"nested 10,000 levels", R"({"code":4000,"message":)" + deep + "}", noReason},
+        {"a number beyond double", R"({"code":1e999,"message":"x"})", noReason},
+        {"nested 64 levels", R"({"code":4000,"message":)" + nested(63) + "}", reason("4000", nested(63))},
     };
     for (const TextCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(errorText(testCase.body), testCase.text);
+        EXPECT_EQ(refusalReason(testCase.body), testCase.text);
     }
 }
 
-// A member is copied as its JSON text; a longer one keeps what fits of 512 bytes with the
-// cut mark, ending on a character boundary.
-TEST(ErrorText, CopiesAtMost512BytesOfEachMember)
+// A member is copied as its text (anything but a text as its JSON); a longer one keeps what
+// fits of 512 bytes with the cut mark, ending on a character boundary.
+TEST(RefusalReason, CopiesAtMost512BytesOfEachMember)
 {
     const std::string e = "\xC3\xA9";
     const std::string longMessage = std::string("a") + repeated(e, 1000);
-    const std::string cutMessage = "\"a" + repeated(e, 253) + "...";
-    const std::string longCode = "\"" + std::string(600, '7') + "\"";
-    const std::string cutCode = "\"" + std::string(508, '7') + "...";
-    const std::string exact = std::string(510, 'x');
+    const std::string cutMessage = "a" + repeated(e, 254) + "...";
+    const std::string longCode = std::string(600, '7');
+    const std::string cutCode = std::string(509, '7') + "...";
+    const std::string exact = std::string(512, 'x');
     const std::vector<TextCase> cases = {
-        {"long message", R"({"code":4000,"message":")" + longMessage + "\"}",
-         "Discord Error 4000: " + cutMessage},
-        {"long code", R"({"code":)" + longCode + R"(,"message":"m"})",
-         "Discord Error " + cutCode + ": \"m\""},
+        {"long message", R"({"code":4000,"message":")" + longMessage + "\"}", reason("4000", cutMessage)},
+        {"long code", R"({"code":")" + longCode + R"(","message":"m"})", reason(cutCode, "m")},
         {"both long, inside data",
-         R"({"data":{"code":)" + longCode + R"(,"message":")" + longMessage + "\"}}",
-         "Discord Error " + cutCode + ": " + cutMessage},
-        {"a member of exactly 512 bytes", R"({"code":1,"message":")" + exact + "\"}",
-         "Discord Error 1: \"" + exact + "\""},
+         R"({"data":{"code":")" + longCode + R"(","message":")" + longMessage + "\"}}",
+         reason(cutCode, cutMessage)},
+        {"a member of exactly 512 bytes", R"({"code":1,"message":")" + exact + "\"}", reason("1", exact)},
         {"one byte more", R"({"code":1,"message":")" + exact + "x\"}",
-         "Discord Error 1: \"" + exact.substr(0, 508) + "..."},
+         reason("1", exact.substr(0, 509) + "...")},
     };
     for (const TextCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const std::string closeText = errorText(testCase.body);
+        const std::string closeText = refusalReason(testCase.body);
         EXPECT_EQ(closeText, testCase.text);
         EXPECT_TRUE(isValidUtf8(closeText));
         const std::string event = testCase.body.substr(0, testCase.body.size() - 1) + R"(,"evt":"ERROR"})";

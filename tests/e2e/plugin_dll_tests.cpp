@@ -4,6 +4,7 @@
 #include "build_config.h"
 #include "util/unicode.h"
 #include "util/unix_time.h"
+#include "util/win32_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <thread>
+#include <vector>
 
 namespace quillcast::testing {
 namespace {
@@ -34,6 +34,53 @@ std::string readFile(const std::filesystem::path& path)
 bool detailsAre(const json& activity, const std::string& details)
 {
     return activity.is_object() && activity.value("details", "") == details;
+}
+
+// The threads of this process that started in the DLL's code, each opened so that its end can
+// be waited for; none while the DLL is not loaded.
+std::vector<KernelHandle> threadsOfTheDll()
+{
+    const auto base = reinterpret_cast<ULONG_PTR>(GetModuleHandleW(L"Quillcast.dll"));
+    if (base == 0)
+        return {};
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const ULONG_PTR end = base + nt->OptionalHeader.SizeOfImage;
+
+    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    constexpr auto startAddressClass = static_cast<THREADINFOCLASS>(9); // ThreadQuerySetWin32StartAddress
+    std::vector<KernelHandle> threads;
+    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        KernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID));
+        ULONG_PTR start = 0;
+        if (thread && query(thread.get(), startAddressClass, &start, sizeof(start), nullptr) >= 0 &&
+            start >= base && start < end)
+            threads.push_back(std::move(thread));
+    }
+    return threads;
+}
+
+bool ended(const KernelHandle& thread)
+{
+    return WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+}
+
+// A workspace lookup's thread ends on its own soon after it has answered, and holds the DLL
+// until then: waits for every thread of the DLL to end.
+bool dllThreadsEnd()
+{
+    bool allEnded = true;
+    for (const KernelHandle& thread : threadsOfTheDll())
+        allEnded = WaitForSingleObject(thread.get(), 20000) == WAIT_OBJECT_0 && allEnded;
+    return allEnded;
 }
 
 // A sample workspace: a git checkout with an origin remote and a .gitignore.
@@ -130,12 +177,14 @@ TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
     EXPECT_EQ(sent.back().frameIndex, session.discord.frameCount() - 1);
     EXPECT_TRUE(session.discord.waitForOpenConnections(0));
 
-    // Nothing starts again after shutdown, whatever the editor still sends.
+    // Nothing starts again after shutdown, whatever the editor still sends: once the lookups
+    // have ended, no thread of the plug-in is left to reach Discord.
+    ASSERT_TRUE(dllThreadsEnd());
     const auto framesAfter = session.discord.frameCount();
     const auto handshakesAfter = session.discord.handshakeCount();
     session.switchTo(mainCpp, langCpp, 1200);
     session.moveCaret(3, 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    EXPECT_TRUE(threadsOfTheDll().empty());
     EXPECT_EQ(session.discord.frameCount(), framesAfter);
     EXPECT_EQ(session.discord.handshakeCount(), handshakesAfter);
     session.dll.reset();
@@ -225,7 +274,7 @@ TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
     const ShownMessageBox about = session.boxes.shown()[0];
     EXPECT_EQ(about.caption, "Quillcast");
     EXPECT_EQ(about.icon, MessageBoxIcon::information);
-    EXPECT_NE(about.text.find("Quillcast 2.1.711.1"), std::string::npos);
+    EXPECT_NE(about.text.find("Quillcast " + std::string(build::version)), std::string::npos) << about.text;
     session.boxes.clear();
 }
 
@@ -396,51 +445,20 @@ TEST_F(PluginDllTest, AReplyTheParserCannotHoldFailsTheHandshakeAndTheWorkerConn
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
-// Start addresses of the live threads of this process.
-std::vector<ULONG_PTR> threadStartAddresses()
+TEST_F(PluginDllTest, ShutdownEndsTheWorkersAndNoThreadOutlivesTheUnload)
 {
-    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-    constexpr auto startAddressClass = static_cast<THREADINFOCLASS>(9); // ThreadQuerySetWin32StartAddress
-    std::vector<ULONG_PTR> starts;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
-        ULONG_PTR start = 0;
-        if (thread && query(thread, startAddressClass, &start, sizeof(start), nullptr) >= 0)
-            starts.push_back(start);
-        if (thread)
-            CloseHandle(thread);
-    }
-    CloseHandle(snapshot);
-    return starts;
-}
-
-TEST_F(PluginDllTest, LeavesNoThreadBehindWhenUnloadedAfterShutdown)
-{
+    ASSERT_TRUE(dllThreadsEnd()) << "a thread of an earlier test";
     session.start();
+    // Nothing has been shown yet, so no lookup runs: the threads are the workers.
+    const std::vector<KernelHandle> workers = threadsOfTheDll();
+    EXPECT_EQ(workers.size(), 2u) << "the refresh and idle workers";
     session.openAtStart(mainCpp, langCpp, 1200);
     ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
 
-    const auto base = reinterpret_cast<ULONG_PTR>(GetModuleHandleW(L"Quillcast.dll"));
-    ASSERT_NE(base, 0u);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const ULONG_PTR end = base + nt->OptionalHeader.SizeOfImage;
-    const auto insideDll = [&](ULONG_PTR start) { return start >= base && start < end; };
-
-    const auto running = threadStartAddresses();
-    EXPECT_EQ(std::count_if(running.begin(), running.end(), insideDll), 2) << "the refresh and idle workers";
-
     session.shutdown();
-    const auto left = threadStartAddresses();
-    EXPECT_EQ(std::count_if(left.begin(), left.end(), insideDll), 0);
-
+    for (const KernelHandle& worker : workers)
+        EXPECT_TRUE(ended(worker)) << "the shutdown returned before a worker ended";
+    EXPECT_TRUE(dllThreadsEnd());
     session.dll.reset();
     EXPECT_EQ(GetModuleHandleW(L"Quillcast.dll"), nullptr);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 namespace quillcast {
 namespace {
 
@@ -42,13 +45,20 @@ protected:
     FormatVariables slots;
 };
 
-TEST(FormatVariableTable, HoldsTheElevenNamesInTheDialogsOrder)
+// The dialog's list sorts the names, so only which names there are matters.
+TEST(FormatVariableTable, HoldsTheElevenNamesEachWithASlotOfItsOwn)
 {
-    const std::array<std::string_view, formatVariableCount> expected = {
-        "%(file)", "%(line)", "%(column)", "%(size)",     "%(line_count)", "%(extension)",
-        "%(lang)", "%(Lang)", "%(LANG)",   "%(position)", "%(workspace)"};
-    for (std::size_t i = 0; i < formatVariableCount; ++i)
-        EXPECT_EQ(formatVariableTable[i].name, expected[i]);
+    const std::set<std::string_view> expected = {"%(file)",       "%(line)",      "%(column)",   "%(size)",
+                                                 "%(line_count)", "%(extension)", "%(lang)",     "%(Lang)",
+                                                 "%(LANG)",       "%(position)",  "%(workspace)"};
+    std::set<std::string_view> names;
+    std::set<std::size_t> slots;
+    for (const FormatVariableName& variable : formatVariableTable) {
+        names.insert(variable.name);
+        slots.insert(slotIndex(variable.slot));
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(slots.size(), formatVariableCount);
 }
 
 TEST_F(ExpandFormat, ReplacesEachVariableByItsValue)

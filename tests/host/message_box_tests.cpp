@@ -187,6 +187,17 @@ TEST(MessageBoxes, WithoutAllocatingShowsAFailureWithoutAnyAllocation)
     EXPECT_GT(allocations, 0);
 }
 
+TEST(MessageBoxes, LastSystemErrorTextIsTheSystemsSentenceWithoutItsLineEnd)
+{
+    SetLastError(0);
+    EXPECT_EQ(lastSystemErrorText(), L"");
+    SetLastError(ERROR_ACCESS_DENIED);
+    const std::wstring text = lastSystemErrorText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos);
+    EXPECT_NE(text.back(), L' ');
+}
+
 TEST(MessageBoxes, LastErrorBoxShowsTheSystemTextOfTheThreadsError)
 {
     StandInHost host;

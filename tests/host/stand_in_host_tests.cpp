@@ -13,6 +13,7 @@ using testing::HostWindow;
 using testing::MessageBoxIcon;
 using testing::MessageBoxWatcher;
 using testing::StandInHost;
+using testing::ToolbarRegistration;
 
 TEST(StandInHost, BindsItsWindowsAndPutsTheOldBindingBack)
 {
@@ -127,6 +128,118 @@ TEST(StandInHost, AnswersTheDarkModeRequestAsAnOldEditorUnlessTheTestSaysOtherwi
     ASSERT_EQ(host.messageCount(HostWindow::main, 2136), 2);
     EXPECT_EQ(host.messages()[1].wParam, 0x0Bu);
     EXPECT_EQ(host.messages()[1].lParam, 42);
+}
+
+// Pictures made on the spot, each freed with the test.
+class Pictures {
+public:
+    Pictures()
+    {
+        const std::vector<DWORD> pixels(16 * 16, 0xFF5865F2);
+        bitmap_ = CreateBitmap(16, 16, 1, 32, pixels.data());
+        mask_ = CreateBitmap(16, 16, 1, 1, nullptr);
+        ICONINFO info{TRUE, 0, 0, mask_, bitmap_};
+        icon_ = CreateIconIndirect(&info);
+        info.fIcon = FALSE;
+        cursor_ = reinterpret_cast<HICON>(CreateIconIndirect(&info));
+        stale_ = CreateBitmap(16, 16, 1, 32, pixels.data());
+        DeleteObject(stale_);
+    }
+    ~Pictures()
+    {
+        DestroyIcon(icon_);
+        DestroyCursor(reinterpret_cast<HCURSOR>(cursor_));
+        DeleteObject(mask_);
+        DeleteObject(bitmap_);
+    }
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+
+    HBITMAP bitmap() const { return bitmap_; }
+    HBITMAP staleBitmap() const { return stale_; }
+    HICON icon() const { return icon_; }
+    HICON cursor() const { return cursor_; }
+
+private:
+    HBITMAP bitmap_ = nullptr;
+    HBITMAP mask_ = nullptr;
+    HBITMAP stale_ = nullptr;
+    HICON icon_ = nullptr;
+    HICON cursor_ = nullptr;
+};
+
+struct ToolbarCase {
+    const char* name;
+    ToolbarIconsWithDarkMode icons;
+    bool bitmapValid;
+    bool iconValid;
+    bool darkIconValid;
+};
+
+TEST(StandInHost, KeepsEachToolbarButtonWithTheKindsOfItsHandlesChecked)
+{
+    StandInHost host;
+    const Pictures pictures;
+    ASSERT_NE(pictures.icon(), nullptr);
+    ASSERT_NE(pictures.cursor(), nullptr);
+    const std::vector<ToolbarCase> cases = {
+        {"all three", {pictures.bitmap(), pictures.icon(), pictures.icon()}, true, true, true},
+        {"none", {nullptr, nullptr, nullptr}, false, false, false},
+        {"an icon for the bitmap",
+         {reinterpret_cast<HBITMAP>(pictures.icon()), pictures.icon(), nullptr},
+         false,
+         true,
+         false},
+        {"a bitmap for an icon",
+         {pictures.bitmap(), reinterpret_cast<HICON>(pictures.bitmap()), pictures.icon()},
+         true,
+         false,
+         true},
+        {"a cursor for the dark icon",
+         {pictures.bitmap(), pictures.icon(), pictures.cursor()},
+         true,
+         true,
+         false},
+        {"a bitmap already freed",
+         {pictures.staleBitmap(), pictures.icon(), pictures.icon()},
+         false,
+         true,
+         true},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const ToolbarCase& testCase = cases[index];
+        SCOPED_TRACE(testCase.name);
+        ToolbarIconsWithDarkMode icons = testCase.icons;
+        const WPARAM command = 22001 + index;
+        EXPECT_EQ(NppSendMessage(host.mainWindow(), msg::addToolbarIconForDarkMode, command,
+                                 reinterpret_cast<LPARAM>(&icons)),
+                  TRUE);
+        ASSERT_EQ(host.toolbarRegistrations().size(), index + 1);
+        const ToolbarRegistration& button = host.toolbarRegistrations().back();
+        EXPECT_EQ(button.commandId, static_cast<int>(command));
+        EXPECT_EQ(button.icons.hToolbarBmp, testCase.icons.hToolbarBmp);
+        EXPECT_EQ(button.icons.hToolbarIcon, testCase.icons.hToolbarIcon);
+        EXPECT_EQ(button.icons.hToolbarIconDarkMode, testCase.icons.hToolbarIconDarkMode);
+        EXPECT_EQ(button.bitmapValid, testCase.bitmapValid);
+        EXPECT_EQ(button.iconValid, testCase.iconValid);
+        EXPECT_EQ(button.darkIconValid, testCase.darkIconValid);
+    }
+    EXPECT_EQ(host.messageCount(HostWindow::main, msg::addToolbarIconForDarkMode), 6);
+}
+
+TEST(StandInHost, KeepsTheLastCheckStateOfEachCommand)
+{
+    StandInHost host;
+    const HWND main = host.mainWindow();
+    EXPECT_EQ(host.menuItemChecked(5), std::nullopt);
+    EXPECT_EQ(NppSendMessage(main, msg::setMenuItemCheck, 5, TRUE), TRUE);
+    NppSendMessage(main, msg::setMenuItemCheck, 6, FALSE);
+    EXPECT_EQ(host.menuItemChecked(5), true);
+    EXPECT_EQ(host.menuItemChecked(6), false);
+    NppSendMessage(main, msg::setMenuItemCheck, 5, FALSE);
+    EXPECT_EQ(host.menuItemChecked(5), false);
+    EXPECT_EQ(host.menuItemChecked(7), std::nullopt);
+    EXPECT_EQ(host.messageCount(msg::setMenuItemCheck), 3);
 }
 
 TEST(StandInHost, RunOnOtherThreadKeepsTheCallersWindowsAnswering)

@@ -218,6 +218,22 @@ TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
                                  "favicon", "Notepad++", "", false));
 }
 
+// The README's example: the workspace is the checkout the file lies in, not the file's folder.
+TEST_F(CompositionTest, TheWorkspaceVariableNamesTheCheckoutInEveryLine)
+{
+    configure([](PluginConfig& config) {
+        setText(config.detailsFormat, "%(file) in %(workspace)");
+        setText(config.stateFormat, "Line %(line) of %(line_count) in %(workspace)");
+        setText(config.largeTextFormat, "%(Lang) in %(workspace)");
+    });
+    host.state().mainDocument.lineCount = 310;
+    engine.updatePresence();
+    const PresenceActivity composed = shared();
+    EXPECT_EQ(composed.details, "main.py in app");
+    EXPECT_EQ(composed.state, "Line 5 of 310 in app");
+    EXPECT_EQ(composed.largeText, "Python in app");
+}
+
 TEST_F(CompositionTest, AFileGoneFromTheLinesClearsThem)
 {
     engine.updatePresence();

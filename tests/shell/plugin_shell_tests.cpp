@@ -241,7 +241,7 @@ TEST_P(BrokenSettingsFile, IsReportedOnceAndTheSettingsInForceStay)
     EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
     EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
     EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
-    EXPECT_FALSE(boxes.shown()[0].text.empty());
+    EXPECT_NE(boxes.shown()[0].text.find(utf8(settingsFile())), std::string::npos) << boxes.shown()[0].text;
     EXPECT_TRUE(sameSettings(current(), inForce()));
     EXPECT_EQ(readSettings(), broken);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
@@ -250,7 +250,8 @@ TEST_P(BrokenSettingsFile, IsReportedOnceAndTheSettingsInForceStay)
         << "nothing written beside the file";
 }
 
-// Each text fails differently, so that each is reported afresh.
+// The report names the file, and each test's file lies in a directory of its own: every case
+// is reported afresh, however often the tests run in one process.
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettingsFile,
                          ::testing::Values(BrokenCase{"UnclosedSequence", "enable: [false\n"},
                                            BrokenCase{"Empty", ""},

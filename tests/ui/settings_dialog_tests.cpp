@@ -8,6 +8,7 @@
 #include "presence/presence_engine.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <nlohmann/json.hpp>
@@ -163,7 +164,7 @@ TEST_F(SettingsDialog, OpeningShowsEverySettingInItsControl)
     expectNothingStored(config);
 }
 
-TEST_F(SettingsDialog, VariablesListHoldsTheElevenNamesOnceWithTheFirstSelected)
+TEST_F(SettingsDialog, VariablesListShowsTheElevenNamesOnceInAlphabeticalOrderWithTheFirstSelected)
 {
     runDialog([&](DialogDriver& dialog) {
         HWND list = dialog.control(IDC_VARIABLES);
@@ -175,6 +176,9 @@ TEST_F(SettingsDialog, VariablesListHoldsTheElevenNamesOnceWithTheFirstSelected)
             names.emplace_back(name);
         }
         EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+        for (std::size_t i = 1; i < names.size(); ++i)
+            EXPECT_LE(_wcsicmp(names[i - 1].c_str(), names[i].c_str()), 0)
+                << toUtf8(names[i - 1]) << " is listed before " << toUtf8(names[i]);
         std::vector<std::wstring> expected{L"%(file)",       L"%(line)",      L"%(column)",   L"%(size)",
                                            L"%(line_count)", L"%(extension)", L"%(lang)",     L"%(Lang)",
                                            L"%(LANG)",       L"%(position)",  L"%(workspace)"};
@@ -234,6 +238,32 @@ INSTANTIATE_TEST_SUITE_P(EditorAnswers, DarkMode,
                              return std::string(info.param.name);
                          });
 
+// NPPN_DARKMODECHANGED reaches the dialog through the shell while the dialog is open.
+TEST_F(SettingsDialog, AChangeOfDarkModeThemesTheOpenDialogAgainAndNothingElse)
+{
+    settingsDialogDarkModeChanged();
+    EXPECT_TRUE(themeRequests(host_).empty()) << "no dialog is open yet";
+
+    HWND dialogWindow = nullptr;
+    runDialog([&](DialogDriver& dialog) {
+        dialogWindow = dialog.dialog();
+        host_.state().darkModeAnswer = 1;
+        settingsDialogDarkModeChanged();
+        EXPECT_TRUE(dialog.isOpen());
+        EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
+        dialog.press(IDCANCEL);
+    });
+    settingsDialogDarkModeChanged();
+
+    const std::vector<ReceivedMessage> requests = themeRequests(host_);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].wParam, 0x0000000Bu);
+    EXPECT_EQ(requests[1].window, HostWindow::main);
+    EXPECT_EQ(requests[1].wParam, 0x0000000Cu); // dmfHandleChange: theme the controls and the title bar anew
+    EXPECT_EQ(requests[1].lParam, reinterpret_cast<LPARAM>(dialogWindow));
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
 struct TooltipSearch {
     HWND dialog;
     std::vector<HWND> found;
@@ -256,37 +286,68 @@ std::vector<HWND> tooltipsOf(HWND dialog)
     return search.found;
 }
 
-std::wstring resourceString(UINT id)
+// Wide enough for the text on one line, in the tooltip's own font.
+int oneLineWidth(HWND tooltip, const std::wstring& text)
 {
-    wchar_t text[512] = {};
-    LoadStringW(GetModuleHandleW(nullptr), id, text, 512);
-    return text;
+    const HDC context = GetDC(tooltip);
+    const HGDIOBJ previous =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(tooltip, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(context, previous);
+    ReleaseDC(tooltip, context);
+    return size.cx;
 }
 
-TEST_F(SettingsDialog, FifteenTooltipsEachWithItsString)
+TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
 {
-    struct Pair {
+    struct Tip {
         int control;
-        UINT string;
+        std::wstring text;
     };
-    const Pair pairs[] = {{1003, 102}, {1007, 101}, {1008, 103}, {1010, 105}, {1012, 104},
-                          {1009, 108}, {1014, 109}, {1013, 110}, {1015, 111}, {1016, 112},
-                          {1017, 115}, {1018, 116}, {1019, 107}, {1020, 117}, {1011, 118}};
+    const Tip tips[] = {
+        {IDC_CLIENT_ID, L"The discord application ID. The length of the ID must be 17-19 digits and must not "
+                        L"contain letters or any other character that is not a number."},
+        {IDC_ENABLE, L"Enable or disable rich presence in discord"},
+        {IDC_HIDE_STATE, L"Hide state of the file being edited"},
+        {IDC_LANG_IMAGE,
+         L"Shows the icon of the programming language that is being applied to the file that is "
+         L"being edited"},
+        {IDC_HIDE_DETAILS, L"Hide details of the file being edited"},
+        {IDC_RESET, L"Assign all default values including application id. Press accept to save the changes"},
+        {IDC_VARIABLES, L"All variables for details and state"},
+        {IDC_DETAILS_FORMAT, L"File details in the rich presence"},
+        {IDC_STATE_FORMAT, L"State of the file in the rich presence"},
+        {IDC_LARGE_TEXT_FORMAT, L"Extra info file details in the rich presence"},
+        {IDC_CREATE_APPLICATION_LINK, quillcast::build::developerPortalUrl},
+        {IDC_HELP_LINK, quillcast::build::docsUrl},
+        {IDC_BUTTON_REPOSITORY, L"Enable a button that redirects the user to the remote repository"},
+        {IDC_HIDE_IF_PRIVATE, L"Hide private files from a workspace based on gitignore file"},
+        {IDC_HIDE_IDLE_STATUS, L"Hide the idle status after a certain amount of time has passed"},
+    };
     runDialog([&](DialogDriver& dialog) {
         const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
         ASSERT_EQ(tooltips.size(), 1u);
-        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), 15);
-        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETMAXTIPWIDTH, 0, 0), 340);
-        for (const Pair& pair : pairs) {
+        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(std::size(tips)))
+            << "a tip on some other control";
+        for (const Tip& tip : tips) {
             wchar_t text[512] = {};
             TOOLINFOW tool{};
             tool.cbSize = sizeof(tool);
             tool.hwnd = dialog.dialog();
-            tool.uId = reinterpret_cast<UINT_PTR>(dialog.control(pair.control));
+            tool.uId = reinterpret_cast<UINT_PTR>(dialog.control(tip.control));
             tool.lpszText = text;
             SendMessageW(tooltips[0], TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
-            EXPECT_EQ(std::wstring(text), resourceString(pair.string)) << "tooltip of " << pair.control;
+            EXPECT_EQ(std::wstring(text), tip.text) << "tip of control " << tip.control;
         }
+
+        // The application ID's tip, the longest, would run across the screen on one line.
+        const LRESULT wrapWidth = SendMessageW(tooltips[0], TTM_GETMAXTIPWIDTH, 0, 0);
+        EXPECT_GT(wrapWidth, 0) << "tips never wrap";
+        EXPECT_LT(wrapWidth, oneLineWidth(tooltips[0], tips[0].text));
+        RECT dialogRect{};
+        GetWindowRect(dialog.dialog(), &dialogRect);
+        EXPECT_LE(wrapWidth, dialogRect.right - dialogRect.left) << "a wrapped tip is wider than the dialog";
         dialog.press(IDCANCEL);
     });
 }
@@ -600,6 +661,34 @@ TEST_F(SettingsDialog, ResetDeclinedKeepsTheControls)
     });
 }
 
+// The list has no control: Accept carries the one in force into the new settings and the file,
+// and Reset leaves it as it is, as it leaves the other settings without a control.
+TEST_F(SettingsDialog, HiddenWorkspacesSurviveAcceptAndReset)
+{
+    PluginConfig start = defaultsWithPresenceOff();
+    start.hiddenWorkspaces = {"C:\\work\\secret", "d:/Client/"};
+    setCurrentConfig(start);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+    EXPECT_TRUE(currentConfig().hideState);
+    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
+    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.press(IDC_RESET);
+        dialog.setChecked(IDC_ENABLE, false);
+        dialog.press(IDOK);
+        EXPECT_FALSE(dialog.isOpen());
+    });
+    EXPECT_FALSE(currentConfig().hideState);
+    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
+    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+}
+
 TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings)
 {
     const PluginConfig start = customConfig();
@@ -755,7 +844,9 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
         ASSERT_EQ(boxes_.shown().size(), 1u);
         EXPECT_EQ(boxes_.shown()[0].caption, "Quillcast");
         EXPECT_EQ(boxes_.shown()[0].icon, MessageBoxIcon::error);
-        EXPECT_EQ(boxes_.shown()[0].text.rfind("Error writing to the configuration file. ", 0), 0u)
+        // The box names the file; the system's reason follows.
+        const std::string failure = message::settingsNotWritten(pathToUtf8(configFile()), "\x01");
+        EXPECT_EQ(boxes_.shown()[0].text.rfind(failure.substr(0, failure.find('\x01')), 0), 0u)
             << boxes_.shown()[0].text;
         EXPECT_FALSE(currentConfig().enable);
         EXPECT_TRUE(workersRunning());
@@ -828,6 +919,30 @@ TEST_F(SettingsDialog, DialogWithoutTooltipsEndsWithResultZero)
     EXPECT_FALSE(scriptRan);
     EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_TRUE(themeRequests(host_).empty()) << "a dialog that does not open is not themed";
+    expectNothingStored(start);
+}
+
+// A failure while the dialog opens is shown in the table's words, and the dialog does not open.
+TEST_F(SettingsDialog, AFailureWhileOpeningIsShownInPlainWordsAndEndsTheDialog)
+{
+    const PluginConfig start = customConfig();
+    setCurrentConfig(start);
+    // A host window of another thread: the guarded theming request throws.
+    const HWND hostWindow = hostBinding.npp.nppHandle;
+    hostBinding.npp.nppHandle = GetDesktopWindow();
+    bool scriptRan = false;
+    const INT_PTR result = runDialog([&](DialogDriver& dialog) {
+        scriptRan = true;
+        dialog.press(IDCANCEL);
+    });
+    hostBinding.npp.nppHandle = hostWindow;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(scriptRan);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text,
+              message::optionsNotOpened("NppSendMessage cannot be called from a background thread."));
+    EXPECT_EQ(boxes_.shown()[0].icon, MessageBoxIcon::error);
     expectNothingStored(start);
 }
 

@@ -28,6 +28,24 @@ void registerWindowClass(WNDPROC procedure)
         throw std::runtime_error("the stand-in host's window class cannot be registered");
 }
 
+bool isBitmap(HBITMAP bitmap) noexcept
+{
+    return bitmap != nullptr && GetObjectType(bitmap) == OBJ_BITMAP;
+}
+
+bool isIcon(HICON icon) noexcept
+{
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+        return false;
+    // The info holds copies of the icon's bitmaps.
+    if (info.hbmColor != nullptr)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr)
+        DeleteObject(info.hbmMask);
+    return info.fIcon != FALSE;
+}
+
 HWND createWindow(const wchar_t* title, DWORD style, HWND parent, void* host)
 {
     HWND window = CreateWindowExW(0, windowClassName, title, style, 0, 0, 640, 480, parent, nullptr,
@@ -85,6 +103,14 @@ int StandInHost::messageCount(HostWindow window, UINT message) const
 {
     const auto found = counts_.find({window, message});
     return found == counts_.end() ? 0 : found->second;
+}
+
+std::optional<bool> StandInHost::menuItemChecked(int commandId) const
+{
+    const auto found = menuChecks_.find(commandId);
+    if (found == menuChecks_.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void StandInHost::clearMessages() noexcept
@@ -155,6 +181,21 @@ LRESULT StandInHost::answer(HostWindow window, UINT message, WPARAM wParam, LPAR
     }
     case msg::doOpen:
         openedFiles_.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
+        return TRUE;
+    case msg::addToolbarIconForDarkMode: {
+        ToolbarRegistration button;
+        button.commandId = static_cast<int>(wParam);
+        if (lParam != 0) {
+            button.icons = *reinterpret_cast<const ToolbarIconsWithDarkMode*>(lParam);
+            button.bitmapValid = isBitmap(button.icons.hToolbarBmp);
+            button.iconValid = isIcon(button.icons.hToolbarIcon);
+            button.darkIconValid = isIcon(button.icons.hToolbarIconDarkMode);
+        }
+        toolbarButtons_.push_back(button);
+        return TRUE;
+    }
+    case msg::setMenuItemCheck:
+        menuChecks_[static_cast<int>(wParam)] = lParam != FALSE;
         return TRUE;
     case darkMode::subclassAndTheme:
         return state_.darkModeAnswer;

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 // 2082 answers a buffer's path length without the terminator, -1 for an id it does not
 // know, and copies the path with its terminator into lParam when that is not null (with no
 // capacity given, as the editor does).
+// 2125 (a toolbar button) keeps the command and the three handles it was given, each checked
+// for its kind as it arrives; 2064 keeps the check state each command was given last.
 // Only messages from WM_USER up (the host's and Scintilla's numbers) are counted; the
 // system's own window messages are not. The windows answer only their own thread, as the
 // real ones do; see runOnOtherThread for driving the plug-in from a second thread.
@@ -58,6 +61,16 @@ struct HostState {
     std::map<UINT_PTR, std::wstring> bufferPaths;
 };
 
+// A toolbar button as NPPM_ADDTOOLBARICON_FORDARKMODE registered it: the handles as given,
+// and whether each was a live handle of its kind when the message came.
+struct ToolbarRegistration {
+    int commandId = 0;
+    ToolbarIconsWithDarkMode icons{};
+    bool bitmapValid = false;   // a GDI bitmap
+    bool iconValid = false;     // an icon, not a cursor
+    bool darkIconValid = false; // the same
+};
+
 struct ReceivedMessage {
     HostWindow window;
     UINT message;
@@ -86,6 +99,11 @@ public:
     // Paths received with 2101, in order.
     const std::vector<std::wstring>& openedFiles() const noexcept { return openedFiles_; }
 
+    // Toolbar buttons received with 2125, in order.
+    const std::vector<ToolbarRegistration>& toolbarRegistrations() const noexcept { return toolbarButtons_; }
+    // The check state 2064 last gave the command; none when it gave none.
+    std::optional<bool> menuItemChecked(int commandId) const;
+
     // Host and Scintilla messages received, in order, with the counts by number.
     const std::vector<ReceivedMessage>& messages() const noexcept { return messages_; }
     int messageCount(UINT message) const;
@@ -101,6 +119,8 @@ private:
     HostState state_;
     std::array<HWND, 3> windows_{};
     std::vector<std::wstring> openedFiles_;
+    std::vector<ToolbarRegistration> toolbarButtons_;
+    std::map<int, bool> menuChecks_;
     std::vector<ReceivedMessage> messages_;
     std::map<std::pair<HostWindow, UINT>, int> counts_;
     bool bound_ = false;

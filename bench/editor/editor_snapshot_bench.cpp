@@ -1,6 +1,7 @@
 // Times what each caret move costs, for a file eight directories below a workspace root whose
 // .gitignore holds 200 patterns: on the editor's thread the snapshot, against the bare host
-// messages it cannot avoid; and on the refresh worker, once per frame, the workspace lookup.
+// messages it cannot avoid; and on a lookup thread of the refresh worker, at most once per
+// frame, the workspace lookup.
 #include "editor/editor_snapshot.h"
 
 #include "host/host.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +82,7 @@ void print(const char* what, const Figures& figures)
     std::printf("%-48s median %9.1f us   p99 %9.1f us\n", what, figures.median, figures.percentile99);
 }
 
+// What readEditorSnapshot asks the host, and nothing else.
 void sendBareHostMessages()
 {
     const HWND host = hostBinding.npp.nppHandle;
@@ -96,7 +99,19 @@ void sendBareHostMessages()
     NppSendMessage(view, msg::sciGetLineCount);
     NppSendMessage(view, msg::sciGetCurrentPos);
     getHostPathText(msg::getCurrentDirectory);
-    getHostPathText(msg::getCurrentDirectory);
+}
+
+// The messages a call sends to the host, in order.
+std::vector<std::pair<testing::HostWindow, UINT>> messagesSentBy(testing::StandInHost& host,
+                                                                 const std::function<void()>& call)
+{
+    host.clearMessages();
+    call();
+    std::vector<std::pair<testing::HostWindow, UINT>> sent;
+    for (const testing::ReceivedMessage& received : host.messages())
+        sent.emplace_back(received.window, received.message);
+    host.clearMessages();
+    return sent;
 }
 
 void run()
@@ -125,9 +140,14 @@ void run()
         return;
     }
 
-    std::printf("editor context, file 8 directories below the root, 200 patterns, %d calls each\n", rounds);
+    if (messagesSentBy(host, [] { readEditorSnapshot(); }) != messagesSentBy(host, sendBareHostMessages)) {
+        std::fprintf(stderr, "the floor does not send the snapshot's host messages\n");
+        return;
+    }
+
+    std::printf("editor snapshot, file 8 directories below the root, 200 patterns, %d calls each\n", rounds);
     print("editor's thread: readEditorSnapshot", measure([] { readEditorSnapshot(); }));
-    print("refresh worker, once per frame: lookUpFile",
+    print("lookup thread: lookUpFile",
           measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, true); }));
     print("  lookUpFile without the private test",
           measure([&] { lookUpFile(systemFileSystem(), directoryText, "main.cpp", true, false); }));
