@@ -1,21 +1,128 @@
 #include "discord/presence_activity.h"
 
+#include "util/ascii.h"
 #include "util/unicode.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quillcast {
 
 namespace {
 
-// Discord refuses the whole activity when a button's URL is not a web address of at most
-// 512 characters, and a browser could not open anything else anyway. Invalid UTF-8 would
-// reach Discord as U+FFFD, which no address contains.
-bool isButtonAddress(std::string_view url)
+bool isHexDigit(char c) noexcept
+{
+    return isAsciiDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
+}
+
+bool isUnreserved(char c) noexcept
+{
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool isPercentEscapeAt(std::string_view text, std::size_t at) noexcept
+{
+    return text[at] == '%' && text.size() - at >= 3 && isHexDigit(text[at + 1]) && isHexDigit(text[at + 2]);
+}
+
+void appendEscaped(std::string& address, char c)
+{
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    address += '%';
+    address += hexDigits[byte >> 4];
+    address += hexDigits[byte & 0x0F];
+}
+
+// host, host:port or [IPv6]:port, with the host's UTF-8 escaped as a browser reads it. No
+// user information: other people see the button's address.
+std::optional<std::string> buttonAuthority(std::string_view authority)
+{
+    std::string result;
+    std::string_view rest;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return std::nullopt;
+        for (const char c : authority.substr(1, close - 1)) {
+            if (!isHexDigit(c) && c != ':' && c != '.')
+                return std::nullopt;
+        }
+        result = authority.substr(0, close + 1);
+        rest = authority.substr(close + 1);
+    } else {
+        const std::string_view host = authority.substr(0, authority.find(':'));
+        if (host.empty())
+            return std::nullopt;
+        for (std::size_t at = 0; at < host.size(); ++at) {
+            const char c = host[at];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                appendEscaped(result, c);
+            else if (isUnreserved(c) || isPercentEscapeAt(host, at))
+                result += c;
+            else
+                return std::nullopt;
+        }
+        rest = authority.substr(host.size());
+    }
+    if (rest.empty())
+        return result;
+    if (!rest.starts_with(':'))
+        return std::nullopt;
+    unsigned port = 0;
+    for (const char c : rest.substr(1)) {
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        port = port * 10 + static_cast<unsigned>(c - '0');
+        if (port > 65535)
+            return std::nullopt;
+    }
+    result += rest;
+    return result;
+}
+
+// Discord refuses the whole activity when a button's URL is not an absolute http or https
+// URI (RFC 3986) of at most 512 characters. The bytes such a URI leaves out (blanks,
+// non-ASCII text, a "%" that opens no escape, "{" or "|") are escaped, as a browser escapes
+// them before it sends; an address that still cannot pass gets no button. Invalid UTF-8
+// would reach Discord as U+FFFD, which stands for nothing.
+std::optional<std::string> buttonAddress(std::string_view url)
 {
     constexpr std::size_t longestButtonUrl = 512;
-    return (url.starts_with("https://") || url.starts_with("http://")) && url.size() <= longestButtonUrl &&
-           isValidUtf8(url);
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || !isValidUtf8(url))
+        return std::nullopt;
+    const std::string_view scheme = url.substr(0, schemeEnd);
+    const bool secure = equalsIgnoringAsciiCase(scheme, "https");
+    if (!secure && !equalsIgnoringAsciiCase(scheme, "http"))
+        return std::nullopt;
+    const std::string_view rest = url.substr(schemeEnd + 3);
+    const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    const std::optional<std::string> authority = buttonAuthority(rest.substr(0, authorityEnd));
+    if (!authority)
+        return std::nullopt;
+
+    std::string address = secure ? "https://" : "http://";
+    address += *authority;
+    bool inFragment = false;
+    for (std::size_t at = authorityEnd; at < rest.size(); ++at) {
+        const char c = rest[at];
+        // Path, query and fragment take the same bytes, except that only one "#" opens the
+        // fragment.
+        const bool allowed = isUnreserved(c) || isPercentEscapeAt(rest, at) ||
+                             std::string_view("!$&'()*+,;=:@/?").find(c) != std::string_view::npos ||
+                             (c == '#' && !inFragment);
+        inFragment = inFragment || c == '#';
+        if (allowed)
+            address += c;
+        else
+            appendEscaped(address, c);
+    }
+    if (address.size() > longestButtonUrl)
+        return std::nullopt;
+    return address;
 }
 
 } // namespace
@@ -47,10 +154,11 @@ nlohmann::json buildActivityJson(const PresenceActivity& activity)
     if (!assets.empty())
         result["assets"] = std::move(assets);
 
-    if (activity.showRepositoryButton && isButtonAddress(activity.repositoryUrl)) {
+    if (const std::optional<std::string> address =
+            activity.showRepositoryButton ? buttonAddress(activity.repositoryUrl) : std::nullopt) {
         nlohmann::json button = nlohmann::json::object();
         button["label"] = "View Repository";
-        button["url"] = activity.repositoryUrl;
+        button["url"] = *address;
         nlohmann::json buttons = nlohmann::json::array();
         buttons.push_back(std::move(button));
         result["buttons"] = std::move(buttons);

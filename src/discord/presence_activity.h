@@ -24,6 +24,8 @@ struct PresenceActivity {
 };
 
 // The "activity" member of a SET_ACTIVITY command: an object, or null when nothing is shown.
+// The button's address goes out escaped as Discord takes it; an address it would refuse
+// leaves the button out and keeps the rest.
 nlohmann::json buildActivityJson(const PresenceActivity& activity);
 
 } // namespace quillcast

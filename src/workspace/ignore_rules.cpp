@@ -105,10 +105,15 @@ IgnoreFile::IgnoreFile(std::string_view bytes)
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        if (line.size() > maxIgnoreLineBytes)
-            continue;
         // git holds each line as C text: a NUL byte ends it.
         line = line.substr(0, line.find('\0'));
+        if (line.empty() || line.front() == '#')
+            continue;
+        line = withoutTrailingSpaces(line);
+        if (line.size() > maxIgnoreLineBytes) {
+            readInFull_ = false;
+            continue;
+        }
         const std::size_t tokenCount = tokens_.size();
         const std::size_t componentCount = components_.size();
         const std::size_t setCount = sets_.size();
@@ -120,13 +125,11 @@ IgnoreFile::IgnoreFile(std::string_view bytes)
     }
 }
 
-// False when the line holds no pattern, or one that can never match (an unclosed bracket,
-// a trailing backslash, an unknown class name): git never matches those either.
-bool IgnoreFile::addPattern(std::string_view line)
+// text: a line that is no comment, without its trailing spaces. False when it holds no
+// pattern, or one that can never match (an unclosed bracket, a trailing backslash, an
+// unknown class name): git never matches those either.
+bool IgnoreFile::addPattern(std::string_view text)
 {
-    if (line.empty() || line.front() == '#')
-        return false;
-    std::string_view text = withoutTrailingSpaces(line);
     Pattern pattern;
     if (text.starts_with('!')) {
         pattern.negated = true;

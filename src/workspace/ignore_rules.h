@@ -12,7 +12,7 @@
 // recursion on the input, and time bounded by pattern length times path length.
 namespace quillcast {
 
-// Longer lines of an ignore file are skipped, not matched.
+// A longer line, its trailing spaces removed, is no rule: the file is then not read in full.
 inline constexpr std::size_t maxIgnoreLineBytes = 4096;
 
 struct IgnoreSource;
@@ -25,6 +25,9 @@ public:
     explicit IgnoreFile(std::string_view bytes);
 
     std::size_t patternCount() const noexcept { return patterns_.size(); }
+    // False when a line was too long to be taken as a rule, so the file may hide more than
+    // its patterns say.
+    bool readInFull() const noexcept { return readInFull_; }
 
 private:
     friend class IgnoreMatch;
@@ -54,7 +57,7 @@ private:
         bool anchored = false;
     };
 
-    bool addPattern(std::string_view line);
+    bool addPattern(std::string_view text);
     bool addComponents(std::string_view text, bool anchored);
     bool addByteSet(std::string_view text, std::size_t& at);
 
@@ -62,6 +65,7 @@ private:
     std::vector<Component> components_;
     std::vector<Token> tokens_;
     std::vector<std::bitset<256>> sets_;
+    bool readInFull_ = true;
 };
 
 struct IgnoreSource {

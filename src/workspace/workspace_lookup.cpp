@@ -165,7 +165,8 @@ std::string_view firstLineOf(std::string_view bytes)
     return line;
 }
 
-// Reads what the lookup needs and notes whether a read failed.
+// Reads what the lookup needs and notes whether something was not read in full: a test or
+// a read that failed, or a file over its limit, may hide the rule that makes a file private.
 class Reader {
 public:
     explicit Reader(const FileSystem& fileSystem) : fileSystem_(fileSystem) {}
@@ -180,10 +181,11 @@ public:
     FileSystem::FileRead read(const std::string& path, std::size_t maxBytes)
     {
         FileSystem::FileRead file = fileSystem_.readFile(path, maxBytes);
-        failed_ = failed_ || file.status == ReadStatus::failed;
+        failed_ = failed_ || file.status == ReadStatus::failed || file.status == ReadStatus::tooLarge;
         return file;
     }
 
+    void noteFailure() noexcept { failed_ = true; }
     bool failed() const noexcept { return failed_; }
 
 private:
@@ -222,7 +224,10 @@ std::optional<IgnoreFile> ignoreFileAt(Reader& reader, const std::string& path)
     const FileSystem::FileRead file = reader.read(path, maxListBytes);
     if (file.status != ReadStatus::read)
         return std::nullopt;
-    return IgnoreFile(file.bytes);
+    IgnoreFile patterns(file.bytes);
+    if (!patterns.readInFull())
+        reader.noteFailure();
+    return patterns;
 }
 
 } // namespace
@@ -245,7 +250,9 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
     }
 
     std::vector<IgnoreSource> sources;
-    bool ignoreCase = false;
+    // Outside a repository no core.ignoreCase says: names compare without case, as Windows
+    // compares them and as Git for Windows sets it in every repository that it makes.
+    bool ignoreCase = repository == levels.size();
     std::optional<std::string_view> root;
     if (repository < levels.size()) {
         root = levels[repository];

@@ -14,8 +14,9 @@ struct FileLookup {
     std::string repositoryUrl;
     // git would ignore the file (only computed when wantPrivate).
     bool privateFile = false;
-    // A source of the private test could not be read (EntryKind::unknown, FileRead failed):
-    // the caller then treats the file as private.
+    // A source of the private test was not read in full (EntryKind::unknown, a read that
+    // failed, a file over its size limit, a line over maxIgnoreLineBytes): the caller then
+    // treats the file as private.
     bool privateTestFailed = false;
 };
 
@@ -23,9 +24,9 @@ struct FileLookup {
 // Inside a git repository (the nearest ".git" above, a directory or a file) the workspace is
 // the repository; outside one it is the nearest directory holding a ".gitignore". The
 // private test follows git: info/exclude, then every .gitignore from the root down to the
-// file's directory. directory: as the editor gives it, with no trailing backslash; empty for
-// an unsaved buffer, and then nothing is looked up. fileName: the bare name. Throws only
-// when memory runs out; file-system failures are results.
+// file's directory, with core.ignoreCase; outside a repository, without case. directory: as the editor gives
+// it, with no trailing backslash; empty for an unsaved buffer, and then nothing is looked up. fileName: the
+// bare name. Throws only when memory runs out; file-system failures are results.
 FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
                       bool wantUrl, bool wantPrivate);
 

@@ -240,13 +240,8 @@ struct HostileCase {
     std::string message; // empty: the reply is accepted
 };
 
-std::string nested(int levels)
-{
-    return std::string(levels, '[') + std::string(levels, ']');
-}
-
 // Far beyond any depth a recursive dump survives.
-const std::string deep = nested(10000);
+const std::string deep = std::string(10000, '[') + std::string(10000, ']');
 
 class HostileReplyTest : public DiscordIpcClientTest {
 protected:
@@ -278,43 +273,17 @@ protected:
     }
 };
 
-TEST_F(HostileReplyTest, NestingDeeperThan64LevelsIsRefusedWherever)
+// The bodies themselves are judged without a pipe; here each kind of unreadable body drops
+// the connection, on a command and on the handshake.
+TEST_F(HostileReplyTest, AnUnreadableBodyIsRefusedAndClosesThePipe)
 {
-    const std::string tooDeep = message::discordAnswerTooDeep(64);
-    const std::string ready = R"({"cmd":"DISPATCH","data":{"user":{"username":"x","deep":)";
     play({
-        {"error reply", Answering::command,
-         Reply::raw(1, R"({"evt":"ERROR","data":{"code":4000,"message":)" + deep + "}}"),
-         updateFailed(tooDeep)},
-        {"close frame", Answering::command, Reply::raw(2, R"({"code":4000,"message":)" + deep + "}"),
-         noReason},
-        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"),
-         updateFailed(tooDeep)},
-        {"READY", Answering::handshake, Reply::raw(1, ready + deep + R"(}},"evt":"READY"})"),
-         handshakeFailed(tooDeep)},
-        {"64 levels in a plain reply", Answering::command,
-         Reply::raw(1, R"({"evt":null,"data":)" + nested(63) + "}"), ""},
-        {"64 levels in READY", Answering::handshake,
-         Reply::raw(1, ready + nested(61) + R"(}},"evt":"READY"})"), ""},
-    });
-}
-
-TEST_F(HostileReplyTest, ANumberBeyondDoubleIsRefusedWherever)
-{
-    const std::string overflow = message::discordAnswerNumberTooLarge;
-    play({
-        {"error reply", Answering::command,
-         Reply::raw(1, R"({"evt":"ERROR","data":{"code":1e999,"message":"x"}})"), updateFailed(overflow)},
-        {"close frame", Answering::command, Reply::raw(2, R"({"code":1e999,"message":"x"})"), noReason},
-        {"plain reply", Answering::command, Reply::raw(1, R"({"evt":null,"data":{"n":1e999}})"),
-         updateFailed(overflow)},
-        {"READY", Answering::handshake,
+        {"nested deeper than 64 levels", Answering::command,
+         Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"),
+         updateFailed(message::discordAnswerTooDeep(64))},
+        {"a number beyond double", Answering::handshake,
          Reply::raw(1, R"({"cmd":"DISPATCH","data":{"user":{"username":"x"},"n":1e999},"evt":"READY"})"),
-         handshakeFailed(overflow)},
-        {"the largest double in a plain reply", Answering::command,
-         Reply::raw(1, R"({"evt":null,"data":{"n":1.7e308}})"), ""},
-        {"the largest double in READY", Answering::handshake,
-         Reply::raw(1, R"({"cmd":"DISPATCH","data":{"n":1.7e308},"evt":"READY"})"), ""},
+         handshakeFailed(message::discordAnswerNumberTooLarge)},
     });
 }
 

@@ -1,5 +1,6 @@
 #include "discord/discord_reply.h"
 
+#include "repeated_text.h"
 #include "util/messages.h"
 #include "util/unicode.h"
 
@@ -11,6 +12,8 @@
 // The judging of reply bodies, without a pipe.
 namespace quillcast {
 namespace {
+
+using testing::repeated;
 
 const std::string tooDeep = message::discordAnswerTooDeep(64);
 const std::string overflow = message::discordAnswerNumberTooLarge;
@@ -34,14 +37,6 @@ std::string nested(int levels, const std::string& inside = "")
 
 // Far beyond any depth a recursive dump survives.
 const std::string deep = nested(10000);
-
-std::string repeated(const std::string& text, int count)
-{
-    std::string result;
-    for (int index = 0; index < count; ++index)
-        result += text;
-    return result;
-}
 
 struct ReplyCase {
     const char* name;

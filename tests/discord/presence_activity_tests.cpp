@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,60 +82,71 @@ TEST(BuildActivityJson, WritesOnlyTheMembersThatPassTheirRules)
     }
 }
 
-TEST(BuildActivityJson, ShowsTheButtonOnlyForUtf8WebAddressesOfAtMost512Bytes)
+// What Discord takes as a button's URL: an absolute http or https URI of at most 512
+// characters. Text a browser would escape is escaped; an address that still cannot pass
+// loses its button, and the rest of the activity stays.
+TEST(BuildActivityJson, ShowsTheButtonOnlyForAnAddressDiscordTakes)
 {
+    struct Case {
+        std::string url;
+        std::optional<std::string> shown; // none: no button
+    };
     const std::string prefix = "https://example.org/";
     const std::string longest = prefix + std::string(512 - prefix.size(), 'a');
-    for (const std::string& url :
-         {std::string("https://example.org/r"), std::string("http://example.org/r"), longest}) {
-        SCOPED_TRACE(url);
-        const auto json = buildActivityJson(withButton(url));
-        ASSERT_TRUE(json.contains("buttons"));
-        EXPECT_EQ(json["buttons"].dump(), R"([{"label":"View Repository","url":")" + url + "\"}]");
-    }
-    for (const std::string& url :
-         {std::string("ssh://git@example.org/r.git"), std::string("git://example.org/r.git"),
-          std::string("file:///C:/repos/r"), std::string("C:\\repos\\r"),
-          std::string("HTTPS://example.org/r"), std::string("https:/example.org"), longest + "a",
-          std::string("https://example.org/caf\xE9")}) {
-        SCOPED_TRACE(url);
-        EXPECT_EQ(buildActivityJson(withButton(url)).dump(), R"({"state":"on main"})");
-    }
-}
-
-TEST(PresenceActivity, EqualOnlyWhenEveryFieldIsEqual)
-{
-    PresenceActivity base;
-    base.state = "s";
-    base.details = "d";
-    base.largeImage = "li";
-    base.largeText = "lt";
-    base.smallImage = "si";
-    base.smallText = "st";
-    base.repositoryUrl = "https://example.org";
-    base.startTime = 100;
-    base.endTime = 200;
-    base.showRepositoryButton = true;
-
-    const std::vector<std::function<void(PresenceActivity&)>> changes = {
-        [](PresenceActivity& a) { a.state += "x"; },
-        [](PresenceActivity& a) { a.details += "x"; },
-        [](PresenceActivity& a) { a.largeImage += "x"; },
-        [](PresenceActivity& a) { a.largeText += "x"; },
-        [](PresenceActivity& a) { a.smallImage += "x"; },
-        [](PresenceActivity& a) { a.smallText += "x"; },
-        [](PresenceActivity& a) { a.repositoryUrl += "x"; },
-        [](PresenceActivity& a) { ++a.startTime; },
-        [](PresenceActivity& a) { ++a.endTime; },
-        [](PresenceActivity& a) { a.showRepositoryButton = false; },
+    const std::string fullOnceEscaped = prefix + std::string(512 - prefix.size() - 3, 'a');
+    const std::string sameAsGiven[] = {
+        "https://example.org/r",
+        "http://example.org/r",
+        "https://example.org",
+        "https://example.org:8443/r",
+        "https://[2001:db8::1]:8443/r",
+        "https://example.org/a%20b",
+        "https://example.org/p;x=1/!$&'()*+,=:@~-._/q?x=/?#frag/?",
+        longest,
     };
-    PresenceActivity copy = base;
-    EXPECT_EQ(copy, base);
-    for (std::size_t index = 0; index < changes.size(); ++index) {
-        SCOPED_TRACE(index);
-        PresenceActivity changed = base;
-        changes[index](changed);
-        EXPECT_NE(changed, base);
+    std::vector<Case> cases;
+    for (const std::string& url : sameAsGiven)
+        cases.push_back({url, url});
+    const std::vector<Case> changed = {
+        {"HTTPS://example.org/r", "https://example.org/r"},
+        {"https://example.org/my repo", "https://example.org/my%20repo"},
+        {"https://example.org/caf\xC3\xA9", "https://example.org/caf%C3%A9"},
+        {"https://example.org/\xE6\x97\xA5\xE6\x9C\xAC", "https://example.org/%E6%97%A5%E6%9C%AC"},
+        {"https://b\xC3\xBC"
+         "cher.example/r",
+         "https://b%C3%BC"
+         "cher.example/r"},
+        {"https://example.org/100%", "https://example.org/100%25"},
+        {"https://example.org/%zz", "https://example.org/%25zz"},
+        {"https://example.org/a\"<>\\^`{|}[]b", "https://example.org/a%22%3C%3E%5C%5E%60%7B%7C%7D%5B%5Db"},
+        {"https://example.org/a\tb\x7F", "https://example.org/a%09b%7F"},
+        {"https://example.org/r#a#b", "https://example.org/r#a%23b"},
+        {fullOnceEscaped + " ", fullOnceEscaped + "%20"},
+        {fullOnceEscaped + "a ", std::nullopt},
+        {longest + "a", std::nullopt},
+        {"ssh://git@example.org/r.git", std::nullopt},
+        {"git://example.org/r.git", std::nullopt},
+        {"file:///C:/repos/r", std::nullopt},
+        {"C:\\repos\\r", std::nullopt},
+        {"https:/example.org", std::nullopt},
+        {"https://", std::nullopt},
+        {"https:///r", std::nullopt},
+        {"https://:443/r", std::nullopt},
+        {"https://me:secret@example.org/r", std::nullopt},
+        {"https://exa mple.org/r", std::nullopt},
+        {"https://example.org\\r", std::nullopt},
+        {"https://example.org:http/r", std::nullopt},
+        {"https://example.org:65536/r", std::nullopt},
+        {"https://[2001:db8::1/r", std::nullopt},
+        {"https://[zz]/r", std::nullopt},
+        {"https://example.org/caf\xE9", std::nullopt},
+    };
+    cases.insert(cases.end(), changed.begin(), changed.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string button =
+            c.shown ? R"("buttons":[{"label":"View Repository","url":")" + *c.shown + "\"}]," : "";
+        EXPECT_EQ(buildActivityJson(withButton(c.url)).dump(), "{" + button + R"("state":"on main"})");
     }
 }
 

@@ -36,8 +36,35 @@ bool detailsAre(const json& activity, const std::string& details)
     return activity.is_object() && activity.value("details", "") == details;
 }
 
-// The threads of this process that started in the DLL's code, each opened so that its end can
-// be waited for; none while the DLL is not loaded.
+struct ProcessThread {
+    KernelHandle handle; // opened so that its end can be waited for
+    ULONG_PTR start = 0; // where it began; 0 until it runs, for Wine learns it only then
+};
+
+std::vector<ProcessThread> processThreads()
+{
+    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    constexpr auto startAddressClass = static_cast<THREADINFOCLASS>(9); // ThreadQuerySetWin32StartAddress
+    std::vector<ProcessThread> threads;
+    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        ProcessThread thread{
+            KernelHandle(OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID))};
+        if (thread.handle &&
+            query(thread.handle.get(), startAddressClass, &thread.start, sizeof(thread.start), nullptr) >= 0)
+            threads.push_back(std::move(thread));
+    }
+    return threads;
+}
+
+// The threads of this process that started in the DLL's code; none while it is not loaded.
 std::vector<KernelHandle> threadsOfTheDll()
 {
     const auto base = reinterpret_cast<ULONG_PTR>(GetModuleHandleW(L"Quillcast.dll"));
@@ -47,25 +74,18 @@ std::vector<KernelHandle> threadsOfTheDll()
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const ULONG_PTR end = base + nt->OptionalHeader.SizeOfImage;
 
-    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
-    constexpr auto startAddressClass = static_cast<THREADINFOCLASS>(9); // ThreadQuerySetWin32StartAddress
-    std::vector<KernelHandle> threads;
-    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        KernelHandle thread(OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID));
-        ULONG_PTR start = 0;
-        if (thread && query(thread.get(), startAddressClass, &start, sizeof(start), nullptr) >= 0 &&
-            start >= base && start < end)
-            threads.push_back(std::move(thread));
+    std::vector<ProcessThread> threads;
+    waitUntil([&] {
+        threads = processThreads();
+        return std::none_of(threads.begin(), threads.end(),
+                            [](const ProcessThread& t) { return t.start == 0; });
+    });
+    std::vector<KernelHandle> inside;
+    for (ProcessThread& thread : threads) {
+        if (thread.start >= base && thread.start < end)
+            inside.push_back(std::move(thread.handle));
     }
-    return threads;
+    return inside;
 }
 
 bool ended(const KernelHandle& thread)
@@ -99,8 +119,12 @@ protected:
 
     void TearDown() override
     {
-        if (session.dll)
+        // Until its threads have ended they hold the DLL, and the next test would be given it
+        // again with this one's globals.
+        if (session.dll) {
             session.shutdown();
+            EXPECT_TRUE(dllThreadsEnd());
+        }
         for (const ShownMessageBox& box : session.boxes.shown())
             ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
     }
@@ -447,7 +471,6 @@ TEST_F(PluginDllTest, AReplyTheParserCannotHoldFailsTheHandshakeAndTheWorkerConn
 
 TEST_F(PluginDllTest, ShutdownEndsTheWorkersAndNoThreadOutlivesTheUnload)
 {
-    ASSERT_TRUE(dllThreadsEnd()) << "a thread of an earlier test";
     session.start();
     // Nothing has been shown yet, so no lookup runs: the threads are the workers.
     const std::vector<KernelHandle> workers = threadsOfTheDll();

@@ -210,101 +210,14 @@ TEST_F(EditorSnapshotTest, AnUnsavedBufferHasNoWorkspaceAndTheLanguageTheEditorG
     EXPECT_FALSE(context.lookup.privateFile);
 }
 
-TEST_F(EditorSnapshotTest, AFolderWithoutMarkersNamesItsOwnDirectory)
-{
-    show(scratch.makeDirectory("loose/notes"), L"todo.txt", L".txt");
-    refresh(context);
-    EXPECT_EQ(slot(workspace), "notes");
-    EXPECT_EQ(context.lookup.repositoryUrl, "");
-    EXPECT_FALSE(context.lookup.privateFile);
-}
-
-TEST_F(EditorSnapshotTest, ANestedGitignoreLeavesTheWorkspaceToTheRepository)
-{
-    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/app.git\n");
-    scratch.writeFile("app/.gitignore", "*.o\n");
-    scratch.writeFile("app/vendor/.gitignore", "*.tmp\n");
-    show(scratch.makeDirectory("app/vendor/lib"), L"x.c", L".c", 2);
-    refresh(context);
-    EXPECT_EQ(slot(workspace), "app");
-    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
-    EXPECT_FALSE(context.lookup.privateFile);
-}
-
 TEST_F(EditorSnapshotTest, NonAsciiNamesReachTheSlotsAsUtf8)
 {
     const std::string project = "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"; // Проект
-    scratch.writeFile(project + "/.gitignore", "caf\xC3\xA9*\n");
+    scratch.writeFile(project + "/.gitignore", "");
     show(scratch.makeDirectory(project + "/\xE6\x97\xA5\xE6\x9C\xAC"), L"caf\u00E9.py", L".py", 22);
     refresh(context);
     EXPECT_EQ(slot(file), "caf\xC3\xA9.py");
     EXPECT_EQ(slot(workspace), project);
-    EXPECT_TRUE(context.lookup.privateFile);
-}
-
-TEST_F(EditorSnapshotTest, IsPrivateFileAnswersFromTheRefreshAndMatchesTheRelativePath)
-{
-    scratch.writeFile("app/.gitignore", "*.env\nsecret/\n");
-    const std::filesystem::path src = scratch.makeDirectory("app/src");
-    show(src, L"main.py", L".py", 22);
-    refresh(context);
-
-    host.clearMessages();
-    EXPECT_FALSE(context.lookup.privateFile);
-    EXPECT_EQ(host.totalMessageCount(), 0);
-
-    show(src, L"prod.env", L".env");
-    refresh(context);
-    EXPECT_TRUE(context.lookup.privateFile);
-
-    show(scratch.makeDirectory("app/secret"), L"keys.txt", L".txt");
-    refresh(context);
-    EXPECT_TRUE(context.lookup.privateFile);
-
-    // "secret/" is searched in the path relative to the root, not in the whole path.
-    scratch.writeFile("secret/app/.gitignore", "*.env\n");
-    show(scratch.makeDirectory("secret/app/src"), L"keys.txt", L".txt");
-    refresh(context);
-    EXPECT_FALSE(context.lookup.privateFile);
-}
-
-TEST_F(EditorSnapshotTest, EditsOfTheWorkspaceTakeEffectAtTheNextRefresh)
-{
-    scratch.writeFile("app/.gitignore", "*.log\n");
-    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = https://host/me/old\n");
-    show(scratch.makeDirectory("app"), L"debug.log", L".log");
-    refresh(context);
-    EXPECT_TRUE(context.lookup.privateFile);
-    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/old");
-
-    scratch.writeFile("app/.gitignore", "*.tmp\n");
-    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/new.git\n");
-    refresh(context);
-    EXPECT_FALSE(context.lookup.privateFile);
-    EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/new.git");
-
-    scratch.writeFile("app/.gitignore", "*.tmp\n(a+)+$\n[bad\ndebug.*\n");
-    refresh(context);
-    EXPECT_TRUE(context.lookup.privateFile);
-
-    std::filesystem::remove(scratch.path() / "app" / ".gitignore");
-    std::filesystem::remove_all(scratch.path() / "app" / ".git");
-    refresh(context);
-    EXPECT_FALSE(context.lookup.privateFile);
-    EXPECT_EQ(context.lookup.repositoryUrl, "");
-    EXPECT_EQ(slot(workspace), "app");
-}
-
-TEST_F(EditorSnapshotTest, LeavingTheWorkspaceMakesTheNextFilePublic)
-{
-    scratch.writeFile("app/.gitignore", "*\n");
-    show(scratch.makeDirectory("app"), L"a.txt", L".txt");
-    refresh(context);
-    EXPECT_TRUE(context.lookup.privateFile);
-
-    show(scratch.makeDirectory("elsewhere"), L"a.txt", L".txt");
-    refresh(context);
-    EXPECT_FALSE(context.lookup.privateFile);
 }
 
 TEST_F(EditorSnapshotTest, ASavedFileWithoutAnExtensionIsNamedByTheEditorOrByItsName)

@@ -1,6 +1,7 @@
 // The settings dialog, opened from its template and driven through its controls under Wine.
 #include "dialog_harness.h"
 #include "presence_probe.h"
+#include "repeated_text.h"
 #include "stand_in_discord.h"
 
 #include "build_config.h"
@@ -488,14 +489,6 @@ TEST_P(FormatBox, AcceptStoresOrRefusesTheFormat)
         expectOneBox(formatCase.warning, "", MessageBoxIcon::warning, dialogWindow);
         expectNothingStored(start);
     }
-}
-
-std::string repeated(const std::string& piece, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += piece;
-    return text;
 }
 
 const std::string detailsTooLong =

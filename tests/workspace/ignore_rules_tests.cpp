@@ -1,5 +1,7 @@
 #include "workspace/ignore_rules.h"
 
+#include "repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,8 @@
 
 namespace quillcast {
 namespace {
+
+using testing::repeated;
 
 // One .gitignore at the root, a file's path below it, and what `git check-ignore` answers
 // by gitignore(5). The last name of a path is a file; the names before it are directories.
@@ -191,14 +195,6 @@ TEST(IgnoreRules, IgnoreCaseComparesAsciiWithoutCase)
     expectGitAnswers(answers, true);
 }
 
-std::string repeated(const std::string& text, std::size_t times)
-{
-    std::string result;
-    for (std::size_t i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
-
 // A path of about 4,000 bytes: names of 24 bytes, then the last one.
 std::string longPath(const std::string& name, const std::string& last)
 {
@@ -220,7 +216,7 @@ TEST(IgnoreRules, HostileLinesAnswerAsGitDoes)
         {"2,000 nested parentheses", parentheses, parentheses, true},
         {"2,000 nested parentheses", parentheses, "a/b.c", false},
         {"a 10 KB line holding a +", plusLine, "aaaa", false},
-        {"a 10 KB line is skipped, the next one is not", plusLine + "\n*.log", "x.log", true},
+        {"a 10 KB line is no rule, the next one is", plusLine + "\n*.log", "x.log", true},
         {"(a|b)**z on 4,000 bytes", "(a|b)**z", longPath("(a|b)aaaaaaaaaaaaaaaaaaa", "(a|b)aaa"), false},
         {"(a|b)**z on 4,000 bytes", "(a|b)**z", longPath("(a|b)aaaaaaaaaaaaaaaaaaa", "(a|b)aaz"), true},
         {"(a|b)**z on 4,000 bytes", "(a|b)**z", longPath("(a|b)aaaaaaaaaaaaaaaaaaa", "a"), false},
@@ -282,16 +278,37 @@ TEST(IgnoreRules, LaterSourcesWinAndNothingComesBackFromAnIgnoredDirectory)
         EXPECT_EQ(isIgnored(c.sources, c.path, false), c.ignored) << c.what << " on " << c.path;
 }
 
-TEST(IgnoreRules, SkipsLinesOver4KBAndCountsThePatterns)
+// A line longer than the limit once its trailing spaces are gone is no rule, and the file
+// says it was not read in full; a comment of any length is still a comment.
+TEST(IgnoreRules, ALineOver4KBWithoutItsTrailingSpacesIsNoRule)
 {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t patternCount;
+        bool readInFull;
+    };
     const std::string atLimit = std::string(maxIgnoreLineBytes - 4, 'x') + ".log";
     const std::string overLimit = std::string(maxIgnoreLineBytes - 3, 'x') + ".log";
-    EXPECT_EQ(
-        IgnoreFile("# comment\n\n*.o\n!keep.o\n" + atLimit + "\n" + overLimit + "\n[bad\n").patternCount(),
-        3u);
+    const Case cases[] = {
+        {"at the limit", atLimit, 1, true},
+        {"at the limit with a CR", atLimit + "\r\n", 1, true},
+        {"one byte over", overLimit, 0, false},
+        {"a short rule and 4,094 spaces", "*.c" + std::string(4094, ' '), 1, true},
+        {"an escaped space keeps its line long", atLimit + "\\ ", 0, false},
+        {"a NUL byte ends the line", "*.c" + std::string(1, '\0') + std::string(5000, 'x'), 1, true},
+        {"a long comment", "#" + std::string(5000, 'x'), 0, true},
+        {"the other lines still count",
+         "# comment\n\n*.o\n!keep.o\n" + atLimit + "\n" + overLimit + "\n[bad\n", 3, false},
+    };
+    for (const Case& c : cases) {
+        const IgnoreFile file(c.text);
+        EXPECT_EQ(file.patternCount(), c.patternCount) << c.what;
+        EXPECT_EQ(file.readInFull(), c.readInFull) << c.what;
+    }
     EXPECT_TRUE(ignoredBy(atLimit, atLimit));
+    EXPECT_TRUE(ignoredBy("*.c" + std::string(4094, ' '), "a.c"));
     EXPECT_FALSE(ignoredBy(overLimit, overLimit));
-    EXPECT_TRUE(ignoredBy(atLimit + "\r\n", atLimit)) << "the CR does not count";
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -20,7 +22,7 @@ using Status = FileSystem::FileRead::Status;
 
 // A file system of a few entries held in memory, which notes every question in order.
 // Paths not listed are missing.
-class StandInFileSystem final : public FileSystem {
+class InMemoryFileSystem final : public FileSystem {
 public:
     void file(const std::string& path, std::string bytes)
     {
@@ -99,7 +101,7 @@ TEST(LookUpFile, WalksUpTheDirectoryAsText)
         {"C:\\a\\..\\b", {"C:\\a\\..\\b\\", "C:\\a\\..\\", "C:\\a\\", "C:\\"}, "b"},
     };
     for (const Case& c : cases) {
-        const StandInFileSystem fileSystem;
+        const InMemoryFileSystem fileSystem;
         const FileLookup lookup = lookUpFile(fileSystem, c.directory, "x.txt", true, true);
         std::vector<std::string> expected;
         for (const char* marker : {".git", ".gitignore"}) {
@@ -116,7 +118,7 @@ TEST(LookUpFile, WalksUpTheDirectoryAsText)
 
 TEST(LookUpFile, AnUnsavedBufferLooksNothingUp)
 {
-    const StandInFileSystem fileSystem;
+    const InMemoryFileSystem fileSystem;
     const FileLookup lookup = lookUpFile(fileSystem, "", "new 1", true, true);
     EXPECT_TRUE(fileSystem.asked().empty());
     EXPECT_EQ(lookup.workspaceName, "");
@@ -126,9 +128,9 @@ TEST(LookUpFile, AnUnsavedBufferLooksNothingUp)
 }
 
 // A repository at C:\repo with a nested .gitignore, and the file C:\repo\src\lib\x.log.
-class StandInRepository : public ::testing::Test {
+class InMemoryRepository : public ::testing::Test {
 protected:
-    StandInRepository()
+    InMemoryRepository()
     {
         fileSystem.directory("C:\\repo\\.git");
         fileSystem.file("C:\\repo\\.git\\config", "[remote \"origin\"]\n\turl = git@host:me/repo.git\n");
@@ -143,10 +145,10 @@ protected:
         return lookUpFile(fileSystem, "C:\\repo\\src\\lib", fileName, wantUrl, wantPrivate);
     }
 
-    StandInFileSystem fileSystem;
+    InMemoryFileSystem fileSystem;
 };
 
-TEST_F(StandInRepository, AsksOnlyWhatTheCallerWants)
+TEST_F(InMemoryRepository, AsksOnlyWhatTheCallerWants)
 {
     const std::vector<std::string> walk = {"kind C:\\repo\\src\\lib\\.git", "kind C:\\repo\\src\\.git",
                                            "kind C:\\repo\\.git"};
@@ -178,8 +180,8 @@ TEST_F(StandInRepository, AsksOnlyWhatTheCallerWants)
     EXPECT_FALSE(privateOnly.privateFile);
 }
 
-// A source that cannot be read may hold the line that hides the file: the caller is told.
-// One that is too large is skipped.
+// A source that cannot be read, or not in full, may hold the line that hides the file: the
+// caller is told.
 TEST(LookUpFile, ASourceThatCannotBeReadIsReported)
 {
     enum class Fault { fails, tooLarge };
@@ -196,12 +198,14 @@ TEST(LookUpFile, ASourceThatCannotBeReadIsReported)
         {"C:\\repo\\.git\\config", Fault::fails, true, true},
         {"C:\\repo\\.git\\info\\exclude", Fault::fails, true, true},
         {"C:\\repo\\.git\\commondir", Fault::fails, true, true},
-        {"C:\\repo\\src\\.gitignore", Fault::tooLarge, false, false},
-        {"C:\\repo\\.git\\config", Fault::tooLarge, false, true},
+        {"C:\\repo\\src\\.gitignore", Fault::tooLarge, true, false},
+        {"C:\\repo\\.git\\info\\exclude", Fault::tooLarge, true, true},
+        {"C:\\repo\\.git\\config", Fault::tooLarge, true, true},
+        {"C:\\repo\\.git\\commondir", Fault::tooLarge, true, true},
         {"C:\\unrelated", Fault::fails, false, true},
     };
     for (const Case& c : cases) {
-        StandInFileSystem fileSystem;
+        InMemoryFileSystem fileSystem;
         fileSystem.directory("C:\\repo\\.git");
         fileSystem.file("C:\\repo\\src\\.gitignore", "*.tmp\n");
         if (c.fault == Fault::tooLarge)
@@ -219,7 +223,7 @@ TEST(LookUpFile, ASourceThatCannotBeReadIsReported)
 
 TEST(LookUpFile, AFailedTestOutsideARepositoryIsReported)
 {
-    StandInFileSystem fileSystem;
+    InMemoryFileSystem fileSystem;
     fileSystem.file("C:\\loose\\.gitignore", "*.c\n");
     fileSystem.failing("C:\\loose\\sub\\.gitignore");
     const FileLookup lookup = lookUpFile(fileSystem, "C:\\loose\\sub", "x.c", false, true);
@@ -237,7 +241,7 @@ TEST(LookUpFile, AFileAHundredLevelsDownIsMatchedByItsWholePath)
         directory.append("\\").append(name);
         anchored.append(name).append("/");
     }
-    StandInFileSystem fileSystem;
+    InMemoryFileSystem fileSystem;
     fileSystem.directory("C:\\root\\.git");
     fileSystem.file("C:\\root\\.gitignore", anchored + "x.txt\n/d1/**/d100/*.md\n/d2/\n");
     EXPECT_TRUE(lookUpFile(fileSystem, directory, "x.txt", false, true).privateFile);
@@ -259,42 +263,127 @@ protected:
     ScratchDirectory scratch;
 };
 
-TEST_F(LookUpOnDisk, InsideARepositoryTheWorkspaceIsTheRepository)
+// Workspaces side by side, and what the lookup answers for a file in each.
+TEST_F(LookUpOnDisk, FindsTheWorkspaceAndWhatItHides)
 {
-    scratch.writeFile("work/app/.git/config", originConfig);
-    scratch.writeFile("work/app/.gitignore", "*.log\n");
-    scratch.writeFile("work/app/vendor/.gitignore", "*.tmp\n");
-    const std::filesystem::path directory = scratch.makeDirectory("work/app/vendor/lib");
-    const std::pair<const char*, bool> files[] = {{"x.tmp", true}, {"x.log", true}, {"x.c", false}};
-    for (const auto& [fileName, hidden] : files) {
-        const FileLookup lookup = lookUp(directory, fileName);
-        EXPECT_EQ(lookup.workspaceName, "app") << "a nested .gitignore does not make a workspace";
-        EXPECT_EQ(lookup.repositoryUrl, "https://host/me/app.git");
-        EXPECT_EQ(lookup.privateFile, hidden) << fileName;
-        EXPECT_FALSE(lookup.privateTestFailed);
+    const std::string project = "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"; // Проект
+    const std::string japan = "\xE6\x97\xA5\xE6\x9C\xAC";                           // 日本
+    const std::pair<std::string, std::string> files[] = {
+        {"work/app/.git/config", originConfig},
+        {"work/app/.gitignore", "*.log\n"},
+        {"work/app/vendor/.gitignore", "*.tmp\n"},
+        {"loose/.gitignore", "*.log\n"},
+        {"loose/sub/.gitignore", "*.tmp\n"},
+        {"rel/app/.gitignore", "*.env\nsecret/\n"},
+        {"rel/secret/app/.gitignore", "*.env\n"},
+        {"all/.gitignore", "*\n"},
+        {project + " " + japan + "/.git/config",
+         "[remote \"origin\"]\n\turl = https://host/me/" + japan + "\n"},
+        {project + " " + japan + "/.gitignore", "caf\xC3\xA9/\n"},
+        {project + "/.gitignore", "caf\xC3\xA9*\n"},
+        {"Spelled/App/.gitignore", ""},
+    };
+    for (const auto& [path, bytes] : files)
+        scratch.writeFile(path, bytes);
+    scratch.makeDirectory("odd/.gitignore");
+
+    struct Case {
+        std::string directory; // below the scratch directory, as the editor may write it
+        const char* fileName;
+        std::string workspaceName;
+        std::string repositoryUrl;
+        bool hidden;
+        const char* why;
+    };
+    const std::string appUrl = "https://host/me/app.git";
+    const Case cases[] = {
+        {"work\\app\\vendor\\lib", "x.tmp", "app", appUrl, true, "a nested .gitignore makes no workspace"},
+        {"work\\app\\vendor\\lib", "x.log", "app", appUrl, true, "the root .gitignore counts below"},
+        {"work\\app\\vendor\\lib", "x.c", "app", appUrl, false, "no rule"},
+        {"loose\\sub\\deep", "x.tmp", "sub", "", true, "outside a repository the nearest .gitignore"},
+        {"loose\\sub\\deep", "x.log", "sub", "", false, "and only the nearest"},
+        {"odd\\a\\b", "x.txt", "odd", "", false, "an entry of any kind marks the workspace"},
+        {"lonely\\notes", "todo.txt", "notes", "", false, "no marker: the directory names itself"},
+        {"rel\\app\\src", "main.py", "app", "", false, "no rule"},
+        {"rel\\app\\src", "prod.env", "app", "", true, "a name at any depth"},
+        {"rel\\app\\secret", "keys.txt", "app", "", true, "a directory below the root"},
+        {"rel\\secret\\app\\src", "keys.txt", "app", "", false, "a rule sees only the path below the root"},
+        {"all", "a.txt", "all", "", true, "everything"},
+        {"elsewhere", "a.txt", "elsewhere", "", false, "the file after a private one, out of its workspace"},
+        {project + " " + japan + "\\caf\xC3\xA9\\\xF0\x9F\x98\x80", "x.txt", project + " " + japan,
+         "https://host/me/" + japan, true, "non-ASCII names as UTF-8"},
+        {project + "\\" + japan, "caf\xC3\xA9.py", project, "", true, "a non-ASCII rule"},
+        {"spelled/APP\\src", "x", "APP", "", false,
+         "names compare as the file system does, and keep the caller's spelling"},
+    };
+    for (const Case& c : cases) {
+        scratch.makeDirectory(c.directory);
+        const FileLookup lookup =
+            lookUpFile(systemFileSystem(), utf8(scratch.path()) + "\\" + c.directory, c.fileName, true, true);
+        EXPECT_EQ(lookup.workspaceName, c.workspaceName) << c.why;
+        EXPECT_EQ(lookup.repositoryUrl, c.repositoryUrl) << c.why;
+        EXPECT_EQ(lookup.privateFile, c.hidden) << c.why;
+        EXPECT_FALSE(lookup.privateTestFailed) << c.why;
     }
 }
 
-TEST_F(LookUpOnDisk, OutsideARepositoryTheNearestGitignoreIsTheWorkspace)
+// A list over its size limit or a line over its length limit may hold the rule that hides
+// the file, so the file counts as private; outside a repository names match without case,
+// as Git for Windows sets core.ignoreCase in every repository it makes.
+TEST_F(LookUpOnDisk, PrivacyFailsClosed)
 {
-    scratch.writeFile("loose/.gitignore", "*.log\n");
-    scratch.writeFile("loose/sub/.gitignore", "*.tmp\n");
-    const std::filesystem::path directory = scratch.makeDirectory("loose/sub/deep");
-    const FileLookup temporary = lookUp(directory, "x.tmp");
-    EXPECT_EQ(temporary.workspaceName, "sub");
-    EXPECT_EQ(temporary.repositoryUrl, "");
-    EXPECT_TRUE(temporary.privateFile);
-    EXPECT_FALSE(lookUp(directory, "x.log").privateFile) << "only the nearest .gitignore counts";
-
-    scratch.makeDirectory("odd/.gitignore");
-    const FileLookup odd = lookUp(scratch.makeDirectory("odd/a/b"), "x.txt");
-    EXPECT_EQ(odd.workspaceName, "odd") << "an entry of any kind marks the workspace";
-    EXPECT_FALSE(odd.privateFile);
-    EXPECT_FALSE(odd.privateTestFailed);
-
-    const FileLookup none = lookUp(scratch.makeDirectory("lonely/dir"), "x.txt");
-    EXPECT_EQ(none.workspaceName, "dir");
-    EXPECT_FALSE(none.privateFile);
+    const std::string overSize = std::string(1 << 20, '#') + "\n*.c\n";
+    const std::string repository = "[core]\n\tbare = false\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* directory;
+        const char* fileName;
+        bool privateFile;
+        bool privateTestFailed;
+    };
+    const Case cases[] = {
+        {"a .gitignore over 1 MiB",
+         {{".git/config", repository}, {".gitignore", overSize}},
+         "",
+         "a.c",
+         false,
+         true},
+        {"an info/exclude over 1 MiB",
+         {{".git/config", repository}, {".git/info/exclude", overSize}},
+         "",
+         "a.c",
+         false,
+         true},
+        {"a line over 4 KB",
+         {{".git/config", repository}, {".gitignore", std::string(5000, 'x') + "\n*.c\n"}},
+         "",
+         "a.c",
+         true,
+         true},
+        {"*.c and 4,094 spaces",
+         {{".git/config", repository}, {".gitignore", "*.c" + std::string(4094, ' ') + "\n"}},
+         "",
+         "a.c",
+         true,
+         false},
+        {"case without a repository", {{".gitignore", "sub/\n"}}, "SUB", "a.txt", true, false},
+        {"case in a repository without core.ignoreCase",
+         {{".git/config", repository}, {".gitignore", "sub/\n"}},
+         "SUB",
+         "a.txt",
+         false,
+         false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string root = "case" + std::to_string(i);
+        for (const auto& [path, bytes] : c.files)
+            scratch.writeFile(root + "/" + path, bytes);
+        const FileLookup lookup = lookUp(scratch.makeDirectory(root + "/" + c.directory), c.fileName);
+        EXPECT_EQ(lookup.privateFile, c.privateFile) << c.what;
+        EXPECT_EQ(lookup.privateTestFailed, c.privateTestFailed) << c.what;
+    }
 }
 
 TEST_F(LookUpOnDisk, SourcesTakeEffectInGitsOrder)
@@ -394,46 +483,38 @@ TEST_F(LookUpOnDisk, CaseFollowsTheRepositorysIgnoreCase)
     }
 }
 
+// Each step edits the workspace, and the next lookup follows; std::nullopt removes.
 TEST_F(LookUpOnDisk, EditsTakeEffectAtTheNextLookup)
 {
-    scratch.writeFile("app/.gitignore", "*.log\n");
-    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = https://host/me/old\n");
+    struct Step {
+        std::optional<std::string> gitignore;
+        std::optional<std::string> config;
+        bool hidden;
+        const char* repositoryUrl;
+    };
+    const Step steps[] = {
+        {"*.log\n", "[remote \"origin\"]\n\turl = https://host/me/old\n", true, "https://host/me/old"},
+        {"*.tmp\n", "[remote \"origin\"]\n\turl = git@host:me/new.git\n", false, "https://host/me/new.git"},
+        {"*.tmp\n(a+)+$\n[bad\ndebug.*\n", "[remote \"origin\"]\n\turl = git@host:me/new.git\n", true,
+         "https://host/me/new.git"},
+        {std::nullopt, std::nullopt, false, ""},
+    };
     const std::filesystem::path directory = scratch.makeDirectory("app");
-    EXPECT_TRUE(lookUp(directory, "debug.log").privateFile);
-    EXPECT_EQ(lookUp(directory, "debug.log").repositoryUrl, "https://host/me/old");
-
-    scratch.writeFile("app/.gitignore", "*.tmp\n");
-    scratch.writeFile("app/.git/config", "[remote \"origin\"]\n\turl = git@host:me/new.git\n");
-    EXPECT_FALSE(lookUp(directory, "debug.log").privateFile);
-    EXPECT_EQ(lookUp(directory, "debug.log").repositoryUrl, "https://host/me/new.git");
-
-    std::filesystem::remove_all(scratch.path() / "app" / ".git");
-    std::filesystem::remove(scratch.path() / "app" / ".gitignore");
-    const FileLookup gone = lookUp(directory, "debug.tmp");
-    EXPECT_EQ(gone.workspaceName, "app");
-    EXPECT_EQ(gone.repositoryUrl, "");
-    EXPECT_FALSE(gone.privateFile);
-}
-
-TEST_F(LookUpOnDisk, NamesComeBackAsWrittenAndAsUtf8)
-{
-    const std::string project =
-        "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82 \xE6\x97\xA5\xE6\x9C\xAC"; // Проект 日本
-    scratch.writeFile(project + "/.git/config",
-                      "[remote \"origin\"]\n\turl = https://host/me/\xE6\x97\xA5\xE6\x9C\xAC\n");
-    scratch.writeFile(project + "/.gitignore", "caf\xC3\xA9/\n");
-    const FileLookup lookup =
-        lookUp(scratch.makeDirectory(project + "/caf\xC3\xA9/\xF0\x9F\x98\x80"), "x.txt");
-    EXPECT_EQ(lookup.workspaceName, project);
-    EXPECT_EQ(lookup.repositoryUrl, "https://host/me/\xE6\x97\xA5\xE6\x9C\xAC");
-    EXPECT_TRUE(lookup.privateFile);
-
-    // Names are compared as the file system does; the text keeps the caller's spelling.
-    scratch.writeFile("Work/App/.gitignore", "");
-    scratch.makeDirectory("Work/App/Src");
-    const FileLookup spelled =
-        lookUpFile(systemFileSystem(), utf8(scratch.path()) + "\\work/APP\\src", "x", true, true);
-    EXPECT_EQ(spelled.workspaceName, "APP");
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.gitignore)
+            scratch.writeFile("app/.gitignore", *step.gitignore);
+        else
+            std::filesystem::remove(directory / ".gitignore");
+        if (step.config)
+            scratch.writeFile("app/.git/config", *step.config);
+        else
+            std::filesystem::remove_all(directory / ".git");
+        const FileLookup lookup = lookUp(directory, "debug.log");
+        EXPECT_EQ(lookup.workspaceName, "app") << "step " << i;
+        EXPECT_EQ(lookup.privateFile, step.hidden) << "step " << i;
+        EXPECT_EQ(lookup.repositoryUrl, step.repositoryUrl) << "step " << i;
+    }
 }
 
 // A drive letter of our own for the scratch directory, to see the walk end at a drive root.
