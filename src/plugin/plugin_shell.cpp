@@ -1,6 +1,7 @@
 #include "plugin/plugin_shell.h"
 
 #include "build_config.h"
+#include "config/hidden_workspaces.h"
 #include "config/plugin_config.h"
 #include "host/host.h"
 #include "host/message_box.h"
@@ -8,12 +9,15 @@
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
+#include "ui/toolbar_icons.h"
+#include "util/messages.h"
 #include "util/unicode.h"
 
 #include <shlwapi.h>
 
 #include <cwchar>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,6 +25,9 @@ namespace quillcast {
 namespace {
 
 FuncItem menuItems[menuItemCount];
+// The rows of the two commands whose check marks follow the settings and the active file.
+constexpr int showPresenceRow = 0;
+constexpr int hideWorkspaceRow = 1;
 
 void setMenuItem(int row, const wchar_t* name, PluginCommand command)
 {
@@ -69,11 +76,38 @@ template <typename Command> void runCommand(Command command, Reporting reporting
         } catch (const std::exception& error) {
             reportFailure(error.what(), reporting);
         } catch (...) {
-            reportFailure("An unexpected error has occurred in the plugin.", reporting);
+            reportFailure(message::unexpectedError, reporting);
         }
     } catch (...) {
         // Reporting itself failed (memory exhausted): the editor keeps running without the box.
     }
+}
+
+PluginConfig settingsInForce()
+{
+    const CriticalSectionGuard guard(configLock);
+    return pluginConfig;
+}
+
+// NPPM_SETMENUITEMCHECK checks the toolbar button of the command as well.
+void showChecks()
+{
+    const PluginConfig config = settingsInForce();
+    const std::string directory = presenceEngine.editorDirectory();
+    const auto check = [](int row, bool checked) {
+        NppSendMessage(hostBinding.npp.nppHandle, msg::setMenuItemCheck, menuItems[row].cmdID, checked);
+    };
+    check(showPresenceRow, config.enable);
+    check(hideWorkspaceRow, !directory.empty() && isInHiddenWorkspace(directory, config.hiddenWorkspaces));
+}
+
+void registerToolbarButton()
+{
+    // The host keeps the pictures for as long as it runs.
+    static std::optional<ToolbarIconsWithDarkMode> icons = loadToolbarIcons(hostBinding.module);
+    if (icons)
+        NppSendMessage(hostBinding.npp.nppHandle, msg::addToolbarIconForDarkMode, menuItems[showPresenceRow].cmdID,
+                       reinterpret_cast<LPARAM>(&*icons));
 }
 
 // Quillcast.yaml saved in a tab applies at once. It is the user's own text, open in the
@@ -87,7 +121,8 @@ void applySavedSettingsFile(UINT_PTR bufferId)
     // Windows compares file names without regard to case.
     if (CompareStringOrdinal(saved.c_str(), -1, settings.c_str(), -1, TRUE) != CSTR_EQUAL)
         return;
-    applySettings(loadConfigFile(settings), hostBinding.npp.nppHandle, SettingsFile::leave);
+    applySettings(loadConfigFile(settings), SettingsFile::leave);
+    showChecks();
 }
 
 } // namespace
@@ -109,11 +144,16 @@ void pluginSetInfo(const NppData& data)
     }
 
     // A command the user chose reports every failure; notifications report each text once.
-    setMenuItem(0, L"Options", [] { runCommand(openOptionsDialog, Reporting::everyFailure); });
-    setMenuItem(1, L"", nullptr);
-    setMenuItem(2, L"Edit configuration file",
+    setMenuItem(showPresenceRow, L"Show presence", [] { runCommand(togglePresence, Reporting::everyFailure); });
+    menuItems[showPresenceRow].init2Check = settingsInForce().enable;
+    setMenuItem(hideWorkspaceRow, L"Hide this workspace",
+                [] { runCommand(toggleHiddenWorkspace, Reporting::everyFailure); });
+    setMenuItem(2, L"", nullptr);
+    setMenuItem(3, L"Options", [] { runCommand(openOptionsDialog, Reporting::everyFailure); });
+    setMenuItem(4, L"", nullptr);
+    setMenuItem(5, L"Edit configuration file",
                 [] { runCommand(editConfigurationFile, Reporting::everyFailure); });
-    setMenuItem(3, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure); });
+    setMenuItem(6, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure); });
 
     runCommand([] { presenceEngine.startWorkers(); }, Reporting::everyFailure);
 }
@@ -134,10 +174,17 @@ void pluginBeNotified(const SCNotification& notification)
                 shuttingDown = false;
             showPendingError();
             switch (code) {
+            case notify::toolbarModification:
+                registerToolbarButton();
+                break;
+            case notify::darkModeChanged:
+                settingsDialogDarkModeChanged();
+                break;
             case notify::ready:
             case notify::cancelShutdown:
                 presenceEngine.followEditor(true);
                 presenceEngine.updatePresence();
+                showChecks();
                 break;
             case notify::beforeShutdown:
                 presenceEngine.followEditor(false);
@@ -150,8 +197,13 @@ void pluginBeNotified(const SCNotification& notification)
                 applySavedSettingsFile(notification.nmhdr.idFrom);
                 break;
             case notify::bufferActivated:
-            case notify::langChanged:
             case notify::fileRenamed:
+                presenceEngine.updatePresence();
+                // The hiding check follows the active file.
+                if (!shuttingDown)
+                    showChecks();
+                break;
+            case notify::langChanged:
             case notify::updateUi:
                 presenceEngine.updatePresence();
                 break;
@@ -162,6 +214,29 @@ void pluginBeNotified(const SCNotification& notification)
         Reporting::eachTextOnce);
 }
 
+void togglePresence()
+{
+    PluginConfig next = settingsInForce();
+    next.enable = !next.enable;
+    applySettings(next, SettingsFile::write);
+    showChecks();
+}
+
+// The folder that %(workspace) names goes on the list, or, when the file is hidden already,
+// every entry that hides it comes off. An unsaved buffer has no workspace: nothing happens.
+void toggleHiddenWorkspace()
+{
+    const std::string directory = presenceEngine.editorDirectory();
+    if (directory.empty())
+        return;
+    PluginConfig next = settingsInForce();
+    if (!removeHiddenWorkspace(next.hiddenWorkspaces, directory) &&
+        !addHiddenWorkspace(next.hiddenWorkspaces, presenceEngine.workspaceFolderOf(directory)))
+        return;
+    applySettings(next, SettingsFile::write);
+    showChecks();
+}
+
 void openOptionsDialog()
 {
     // 0 is a bad owner or a dialog that failed to set up; -1 a template or memory missing.
@@ -169,6 +244,7 @@ void openOptionsDialog()
                                            hostBinding.npp.nppHandle, settingsDialogProc, 0);
     if (result == 0 || result == -1)
         showLastErrorBox();
+    showChecks();
 }
 
 void editConfigurationFile()

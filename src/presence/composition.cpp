@@ -1,5 +1,6 @@
 #include "presence/composition.h"
 
+#include "config/hidden_workspaces.h"
 #include "editor/format_variables.h"
 
 namespace quillcast {
@@ -40,7 +41,8 @@ PresenceActivity composeActivity(const CompositionRequest& request, const FileLo
     PresenceActivity activity;
     activity.showRepositoryButton = config.buttonRepository;
     const bool hasFile = !editor.fileName.empty();
-    if (config.hideIfPrivate && hasFile && (lookup.privateFile || lookup.privateTestFailed)) {
+    const bool privateByRules = config.hideIfPrivate && (lookup.privateFile || lookup.privateTestFailed);
+    if (hasFile && (privateByRules || isInHiddenWorkspace(editor.directory, config.hiddenWorkspaces))) {
         activity.details = privateFileDetails;
         activity.largeText = hostText;
         activity.largeImage = hostImage;

@@ -24,7 +24,8 @@ struct CompositionRequest {
 WorkspaceQuestion questionOf(const CompositionRequest& request);
 
 // The activity the request shows once its lookup has answered. A private test that failed
-// counts as private: a file is never shown by its name when that cannot be ruled out.
+// counts as private: a file is never shown by its name when that cannot be ruled out. A
+// file in a hidden workspace shows as private whatever hideIfPrivate says.
 PresenceActivity composeActivity(const CompositionRequest& request, const FileLookup& lookup);
 
 } // namespace quillcast

@@ -36,6 +36,14 @@ public:
     void followEditor(bool follow) noexcept { followingEditor_ = follow; }
 
     [[nodiscard]] ConnectionStatus connectionStatus() const { return board_.read(); }
+    // Host main thread: the directory of the file last seen, empty for an unsaved buffer.
+    [[nodiscard]] const std::string& editorDirectory() const noexcept { return editor_.directory; }
+    // The folder that %(workspace) names for a file in directory, as the newest lookup of it
+    // found; the directory itself until one has answered.
+    [[nodiscard]] std::string workspaceFolderOf(const std::string& directory) const
+    {
+        return board_.workspaceFolderOf(directory);
+    }
     // The newest worker failure, once; empty when there is none.
     [[nodiscard]] std::string takePendingError() { return pendingError_.take(); }
 

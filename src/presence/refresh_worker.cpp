@@ -27,6 +27,19 @@ void ConnectionBoard::setLastError(const std::string& text)
     status_.lastError = text;
 }
 
+std::string ConnectionBoard::workspaceFolderOf(const std::string& directory) const
+{
+    const std::lock_guard guard(mutex_);
+    return directory == lookedUpDirectory_ && !workspaceFolder_.empty() ? workspaceFolder_ : directory;
+}
+
+void ConnectionBoard::setWorkspaceFolder(const std::string& directory, const std::string& folder)
+{
+    const std::lock_guard guard(mutex_);
+    lookedUpDirectory_ = directory;
+    workspaceFolder_ = folder;
+}
+
 bool ReconnectPacing::pauseAfterLoss(bool anyExchangeSucceeded) noexcept
 {
     if (anyExchangeSucceeded)
@@ -177,6 +190,11 @@ void RefreshWorker::settleAnswers(ULONGLONG now)
 {
     if (std::optional<std::string> failure = answers_.collect())
         links_.pendingError.post(*failure);
+    if (request_) {
+        const WorkspaceQuestion question = questionOf(*request_);
+        if (const std::optional<FileLookup> lookup = answers_.lookupFor(question, now))
+            links_.board.setWorkspaceFolder(question.directory, lookup->workspaceFolder);
+    }
     if (!request_ || askedFor_ == request_ || !pacer_.mayGo(now))
         return;
     switch (answers_.ask(questionOf(*request_), now)) {

@@ -40,16 +40,22 @@ struct ConnectionStatus {
     std::string lastError; // the newest Discord error text
 };
 
-// The status under its own lock, so that reading it never waits for the pipe.
+// The status under its own lock, so that reading it never waits for the pipe; with it what
+// the lookups found of the workspace, for the editor's thread.
 class ConnectionBoard {
 public:
     [[nodiscard]] ConnectionStatus read() const;
     void setConnected(bool connected, const std::string& userName = {});
     void setLastError(const std::string& text);
+    // The workspace folder of the newest lookup that answered, for the directory it asked about.
+    [[nodiscard]] std::string workspaceFolderOf(const std::string& directory) const;
+    void setWorkspaceFolder(const std::string& directory, const std::string& folder);
 
 private:
     mutable std::mutex mutex_;
     ConnectionStatus status_;
+    std::string lookedUpDirectory_;
+    std::string workspaceFolder_;
 };
 
 // A lost connection is retried at once only when an exchange has succeeded since the last

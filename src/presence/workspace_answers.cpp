@@ -98,6 +98,7 @@ HANDLE WorkspaceAnswers::wakeEvent() const noexcept
 FileLookup WorkspaceAnswers::failedLookup(const WorkspaceQuestion& question)
 {
     FileLookup failed;
+    failed.workspaceFolder = question.directory;
     failed.workspaceName = lastPathComponent(question.directory);
     failed.privateTestFailed = true;
     return failed;

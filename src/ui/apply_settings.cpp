@@ -1,11 +1,10 @@
 #include "ui/apply_settings.h"
 
-#include "host/message_box.h"
 #include "presence/presence_engine.h"
 
 namespace quillcast {
 
-bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file)
+bool applySettings(const PluginConfig& next, SettingsFile file)
 {
     {
         CriticalSectionGuard guard(configLock);

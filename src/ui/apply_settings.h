@@ -14,6 +14,6 @@ enum class SettingsFile { write, leave };
 // reported itself and returns false with the presence as it was. Then the presence is
 // cleared when next disables it, or else started and recomposed; a new application ID
 // applies at once. Settings equal to those in force change nothing. Host main thread only.
-bool applySettings(const PluginConfig& next, HWND owner, SettingsFile file);
+bool applySettings(const PluginConfig& next, SettingsFile file);
 
 } // namespace quillcast

@@ -353,7 +353,7 @@ bool acceptSettings(HWND dialog)
             return false;
     }
 
-    return applySettings(next, dialog, SettingsFile::write);
+    return applySettings(next, SettingsFile::write);
 }
 
 } // namespace quillcast

@@ -291,7 +291,8 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
             break;
         }
     }
-    lookup.workspaceName = lastPathComponent(root ? std::string(*root) : directory);
+    lookup.workspaceFolder = root ? std::string(*root) : directory;
+    lookup.workspaceName = lastPathComponent(lookup.workspaceFolder);
 
     if (wantPrivate) {
         lookup.privateTestFailed = reader.failed();

@@ -10,6 +10,9 @@ struct FileLookup {
     // The root folder's name; the directory's last component (lastPathComponent) when there
     // is no root.
     std::string workspaceName;
+    // The folder whose name that is, spelt as the directory spells it: what "Hide this
+    // workspace" hides.
+    std::string workspaceFolder;
     // The "View Repository" address, empty when there is none or wantUrl is false.
     std::string repositoryUrl;
     // git would ignore the file (only computed when wantPrivate).

@@ -45,6 +45,7 @@ struct WorkerEnding {
     const char* posted;
 };
 
+// A body that fails runs again after the pause; here the second run returns, and the thread ends.
 TEST(WorkerEndingTest, ThreadEndsWithExitCodeZeroAndPostsWhatWentWrong)
 {
     const WorkerEnding endings[] = {
@@ -56,7 +57,13 @@ TEST(WorkerEndingTest, ThreadEndsWithExitCodeZeroAndPostsWhatWentWrong)
         SCOPED_TRACE(ending.name);
         PendingError pending;
         {
-            const WorkerThread worker([&](RunningFlag&) { ending.body(); }, pending, observingStarter);
+            int runs = 0;
+            const WorkerThread worker(
+                [&](RunningFlag&) {
+                    if (runs++ == 0)
+                        ending.body();
+                },
+                pending, observingStarter, RestartPause{1, 1});
             ASSERT_TRUE(observedThread);
             ASSERT_EQ(WaitForSingleObject(observedThread.get(), INFINITE), WAIT_OBJECT_0);
         }
