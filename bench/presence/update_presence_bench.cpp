@@ -157,9 +157,10 @@ int run(int iterations)
                                          std::pair{floorLabel, summarise(floor)}})
         std::printf("  %-34s median %8.1f us  p99 %8.1f us  max %8.1f us\n", label.c_str(), figures.median,
                     figures.p99, figures.max);
-    std::printf("file-system calls: %zu on the editor's thread, %zu by the %llu lookups in the background; "
-                "%zu frames on the pipe\n",
-                editorCalls, backgroundCalls, static_cast<unsigned long long>(lookups->load()), framesSent);
+    std::printf(
+        "file-system calls: %zu on the editor's thread, %zu on lookup threads (lookups started: %llu); "
+        "%zu frames on the pipe\n",
+        editorCalls, backgroundCalls, static_cast<unsigned long long>(lookups->load()), framesSent);
     return 0;
 }
 
