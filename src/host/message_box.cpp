@@ -85,12 +85,4 @@ std::wstring lastSystemErrorText()
     return text;
 }
 
-void showLastErrorBox()
-{
-    const std::wstring systemText = lastSystemErrorText();
-    if (!systemText.empty())
-        showMessageBox(MessageBoxKind::error,
-                       L"An error has occurred in the plugin. Reason:\n\n" + systemText);
-}
-
 } // namespace quillcast

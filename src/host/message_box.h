@@ -36,8 +36,4 @@ int showMessageBoxWithoutAllocating(MessageBoxKind kind, const char* text, HWND 
 // when the code is 0 or the system has no text for it.
 std::wstring lastSystemErrorText();
 
-// An error box with the system's text for the calling thread's last error code; none when
-// the code is 0.
-void showLastErrorBox();
-
 } // namespace quillcast

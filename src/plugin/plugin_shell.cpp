@@ -67,16 +67,27 @@ void showPendingError()
         showMessageBox(MessageBoxKind::postedError, text);
 }
 
-// Runs work for the host and reports what it throws; nothing leaves towards the host.
-template <typename Command> void runCommand(Command command, Reporting reporting) noexcept
+// What failed, in the user's words: the menu command by its name, or else the notification.
+std::string failureText(const char* commandName, std::string_view reason)
+{
+    return commandName ? message::commandFailed(commandName, reason) : message::notificationFailed(reason);
+}
+
+// Runs work for the host and reports what it throws; nothing leaves towards the host. A
+// failure already written for the user (a settings file the editor saved) is shown as it is.
+template <typename Command>
+void runCommand(Command command, Reporting reporting, const char* commandName = nullptr) noexcept
 {
     try {
         try {
             command();
+        } catch (const UserFacingError& error) {
+            reportFailure(commandName ? failureText(commandName, error.what()).c_str() : error.what(),
+                          reporting);
         } catch (const std::exception& error) {
-            reportFailure(error.what(), reporting);
+            reportFailure(failureText(commandName, message::describeFailure(error)).c_str(), reporting);
         } catch (...) {
-            reportFailure(message::unexpectedError, reporting);
+            reportFailure(failureText(commandName, message::unexpectedError).c_str(), reporting);
         }
     } catch (...) {
         // Reporting itself failed (memory exhausted): the editor keeps running without the box.
@@ -106,8 +117,8 @@ void registerToolbarButton()
     // The host keeps the pictures for as long as it runs.
     static std::optional<ToolbarIconsWithDarkMode> icons = loadToolbarIcons(hostBinding.module);
     if (icons)
-        NppSendMessage(hostBinding.npp.nppHandle, msg::addToolbarIconForDarkMode, menuItems[showPresenceRow].cmdID,
-                       reinterpret_cast<LPARAM>(&*icons));
+        NppSendMessage(hostBinding.npp.nppHandle, msg::addToolbarIconForDarkMode,
+                       menuItems[showPresenceRow].cmdID, reinterpret_cast<LPARAM>(&*icons));
 }
 
 // Quillcast.yaml saved in a tab applies at once. It is the user's own text, open in the
@@ -121,7 +132,13 @@ void applySavedSettingsFile(UINT_PTR bufferId)
     // Windows compares file names without regard to case.
     if (CompareStringOrdinal(saved.c_str(), -1, settings.c_str(), -1, TRUE) != CSTR_EQUAL)
         return;
-    applySettings(loadConfigFile(settings), SettingsFile::leave);
+    PluginConfig next;
+    try {
+        next = loadConfigFile(settings);
+    } catch (const std::exception& error) {
+        throw UserFacingError(message::savedSettingsNotApplied(message::describeFailure(error)));
+    }
+    applySettings(next, SettingsFile::leave);
     showChecks();
 }
 
@@ -140,20 +157,22 @@ void pluginSetInfo(const NppData& data)
             const CriticalSectionGuard guard(configLock);
             setDefaultConfig(pluginConfig);
         }
-        showMessageBox(MessageBoxKind::error, error.what());
+        showMessageBox(MessageBoxKind::error, message::settingsNotLoaded(message::describeFailure(error)));
     }
 
     // A command the user chose reports every failure; notifications report each text once.
-    setMenuItem(showPresenceRow, L"Show presence", [] { runCommand(togglePresence, Reporting::everyFailure); });
+    setMenuItem(showPresenceRow, L"Show presence",
+                [] { runCommand(togglePresence, Reporting::everyFailure, "Show presence"); });
     menuItems[showPresenceRow].init2Check = settingsInForce().enable;
     setMenuItem(hideWorkspaceRow, L"Hide this workspace",
-                [] { runCommand(toggleHiddenWorkspace, Reporting::everyFailure); });
+                [] { runCommand(toggleHiddenWorkspace, Reporting::everyFailure, "Hide this workspace"); });
     setMenuItem(2, L"", nullptr);
-    setMenuItem(3, L"Options", [] { runCommand(openOptionsDialog, Reporting::everyFailure); });
+    setMenuItem(3, L"Options", [] { runCommand(openOptionsDialog, Reporting::everyFailure, "Options"); });
     setMenuItem(4, L"", nullptr);
-    setMenuItem(5, L"Edit configuration file",
-                [] { runCommand(editConfigurationFile, Reporting::everyFailure); });
-    setMenuItem(6, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure); });
+    setMenuItem(5, L"Edit configuration file", [] {
+        runCommand(editConfigurationFile, Reporting::everyFailure, "Edit configuration file");
+    });
+    setMenuItem(6, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure, "About"); });
 
     runCommand([] { presenceEngine.startWorkers(); }, Reporting::everyFailure);
 }
@@ -242,8 +261,11 @@ void openOptionsDialog()
     // 0 is a bad owner or a dialog that failed to set up; -1 a template or memory missing.
     const INT_PTR result = DialogBoxParamW(hostBinding.module, MAKEINTRESOURCEW(IDD_SETTINGS),
                                            hostBinding.npp.nppHandle, settingsDialogProc, 0);
-    if (result == 0 || result == -1)
-        showLastErrorBox();
+    if (result == 0 || result == -1) {
+        const std::wstring reason = lastSystemErrorText();
+        if (!reason.empty())
+            showMessageBox(MessageBoxKind::error, message::optionsNotOpenedBySystem(toUtf8(reason)));
+    }
     showChecks();
 }
 
@@ -269,23 +291,19 @@ std::string connectionLine()
         enabled = pluginConfig.enable;
     }
     if (!enabled)
-        return "Rich presence is off";
+        return message::presenceOff;
     const ConnectionStatus status = presenceEngine.connectionStatus();
     if (status.connected)
-        return status.userName.empty() ? "Connected to Discord"
-                                       : "Connected to Discord as " + status.userName;
-    return status.lastError.empty() ? "Not connected to Discord"
-                                    : "Not connected to Discord: " + status.lastError;
+        return status.userName.empty() ? message::connected : message::connectedAs(status.userName);
+    return status.lastError.empty() ? message::notConnected : message::notConnectedBecause(status.lastError);
 }
 
 } // namespace
 
 void showAboutBox()
 {
-    const std::wstring text =
-        std::wstring(L"Quillcast ") + toWide(build::version) +
-        L"\n\nShows the file you are editing in Notepad++ in your Discord profile.\n\n" +
-        toWide(connectionLine());
+    const std::wstring text = std::wstring(L"Quillcast ") + toWide(build::version) + L"\n\n" +
+                              toWide(message::aboutDescription) + L"\n\n" + toWide(connectionLine());
     showMessageBox(MessageBoxKind::information, text);
 }
 

@@ -143,16 +143,15 @@ TEST_F(PluginDllTest, AnswersTheHostsQueriesWithItsNameAndMenu)
 
     int count = 0;
     FuncItem* items = session.dll->getFuncsArray(&count);
-    ASSERT_EQ(count, 4);
-    EXPECT_STREQ(items[0].itemName, L"Options");
-    EXPECT_STREQ(items[1].itemName, L"");
-    EXPECT_EQ(items[1].pFunc, nullptr);
-    EXPECT_STREQ(items[2].itemName, L"Edit configuration file");
-    EXPECT_STREQ(items[3].itemName, L"About");
-    for (int row : {0, 2, 3}) {
-        EXPECT_NE(items[row].pFunc, nullptr);
-        EXPECT_FALSE(items[row].init2Check);
-        EXPECT_EQ(items[row].pShKey, nullptr);
+    ASSERT_EQ(count, 7);
+    const wchar_t* names[] = {
+        L"Show presence", L"Hide this workspace", L"", L"Options", L"", L"Edit configuration file", L"About"};
+    for (int row = 0; row < count; ++row) {
+        EXPECT_STREQ(items[row].itemName, names[row]);
+        EXPECT_EQ(items[row].pFunc == nullptr, names[row][0] == L'\0');
+        // Checked at start while the presence is on, as it is by default.
+        EXPECT_EQ(items[row].init2Check, row == 0);
+        EXPECT_EQ(items[row].pShKey, nullptr) << "a shortcut is the user's to map";
     }
 }
 
@@ -281,7 +280,7 @@ TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
     FuncItem* items = session.dll->getFuncsArray(&count);
 
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, closeSettingsDialog);
-    items[0].pFunc();
+    items[3].pFunc();
     KillTimer(nullptr, timer);
     ASSERT_NE(openDialog, nullptr) << "dialog 107 comes from the DLL's own resources";
     EXPECT_EQ(dialogOwner, session.host.mainWindow());
@@ -293,7 +292,7 @@ TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)
     EXPECT_EQ(request->wParam, 0x0000000Bu);
     EXPECT_EQ(request->lParam, reinterpret_cast<LPARAM>(openDialog));
 
-    items[3].pFunc();
+    items[6].pFunc();
     ASSERT_EQ(session.boxes.shown().size(), 1u);
     const ShownMessageBox about = session.boxes.shown()[0];
     EXPECT_EQ(about.caption, "Quillcast");
@@ -313,7 +312,7 @@ TEST_F(PluginDllTest, AboutTellsTheConnectionState)
     const auto aboutSays = [&](const std::string& line) {
         for (int attempt = 0; attempt < 200; ++attempt) {
             session.boxes.clear();
-            items[3].pFunc();
+            items[6].pFunc();
             if (session.boxes.shown().size() == 1 &&
                 session.boxes.shown()[0].text.find(line) != std::string::npos) {
                 session.boxes.clear();
@@ -344,7 +343,7 @@ TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
     const auto path = session.configDirectory() / L"Quillcast.yaml";
     ASSERT_FALSE(std::filesystem::exists(path.parent_path())) << "a fresh editor has no Config folder yet";
 
-    items[2].pFunc();
+    items[5].pFunc();
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_NE(readFile(path).find("enable: true\r\n"), std::string::npos);
     ASSERT_EQ(session.host.openedFiles().size(), 1u);
@@ -352,7 +351,7 @@ TEST_F(PluginDllTest, EditConfigurationFileCreatesTheFileOnceAndOpensIt)
 
     // An existing file is opened as it stands, never rewritten.
     session.writeConfig("# mine\nidleTime: 42\n");
-    items[2].pFunc();
+    items[5].pFunc();
     EXPECT_EQ(readFile(path), "# mine\nidleTime: 42\n");
     EXPECT_EQ(session.host.openedFiles().size(), 2u);
 }

@@ -198,24 +198,10 @@ TEST(MessageBoxes, LastSystemErrorTextIsTheSystemsSentenceWithoutItsLineEnd)
     EXPECT_NE(text.back(), L' ');
 }
 
-TEST(MessageBoxes, LastErrorBoxShowsTheSystemTextOfTheThreadsError)
+TEST(MessageBoxes, NoSystemTextWithoutAnError)
 {
-    StandInHost host;
-    MessageBoxWatcher boxes;
     SetLastError(0);
-    showLastErrorBox();
-    EXPECT_TRUE(boxes.shown().empty());
-
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    showLastErrorBox();
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    const ShownMessageBox& box = boxes.shown()[0];
-    const std::string prefix = "An error has occurred in the plugin. Reason:\n\n";
-    EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << box.text;
-    EXPECT_GT(box.text.size(), prefix.size());
-    EXPECT_EQ(box.caption, "Quillcast");
-    EXPECT_EQ(box.icon, MessageBoxIcon::error);
-    EXPECT_EQ(box.owner, host.mainWindow());
+    EXPECT_TRUE(lastSystemErrorText().empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "presence_fixture.h"
 #include "presence_probe.h"
+#include "repeated_text.h"
 #include "scratch_directory.h"
 #include "stand_in_discord.h"
 #include "stand_in_host.h"
@@ -238,11 +239,7 @@ TEST_F(DeliveryTest, WithDiscordAbsentCompositionsCauseNoConnectionAttempts)
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
 
-    std::size_t attempts = 0;
-    for (auto at = output.find("Could not connect"); at != std::string::npos;
-         at = output.find("Could not connect", at + 1))
-        ++attempts;
-    EXPECT_EQ(attempts, 1u);
+    EXPECT_EQ(testing::occurrences(output, "Could not connect"), 1u);
 }
 
 } // namespace

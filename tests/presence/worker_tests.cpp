@@ -2,7 +2,9 @@
 
 #include "presence_fixture.h"
 #include "presence_probe.h"
+#include "repeated_text.h"
 #include "stand_in_discord.h"
+#include "util/messages.h"
 #include "util/unix_time.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +26,6 @@ using testing::Reply;
 using testing::StandInDiscord;
 using testing::timings;
 using testing::waitUntil;
-
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 class WorkerTest : public ::testing::Test {
 protected:
@@ -82,7 +76,8 @@ TEST_F(WorkerTest, RetriesUntilDiscordAppearsThenPublishesAtOnce)
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(published);
-    EXPECT_GE(countOf(output, "Discord Error: Could not connect to Discord. Is Discord running?\n"), 2u);
+    EXPECT_GE(testing::occurrences(output, "Discord Error: " + std::string(message::discordNotFound) + "\n"),
+              2u);
 
     const auto frames = discord.frames();
     EXPECT_EQ(frames[0].opcode, 0u);
@@ -523,7 +518,7 @@ TEST_F(WorkerTest, StopEndsAWorkerPausingBetweenAttempts)
     engine->stopPresence();
     std::fflush(stdout);
     const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(countOf(output, "Could not connect to Discord"), 1u);
+    EXPECT_EQ(testing::occurrences(output, "Could not connect to Discord"), 1u);
     EXPECT_FALSE(PresenceProbe::refreshWorker(*engine));
 }
 

@@ -7,6 +7,7 @@
 #include "plugin/plugin_shell.h"
 #include "presence/presence_engine.h"
 #include "presence_probe.h"
+#include "util/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -96,9 +97,12 @@ TEST(PluginShell, OptionsWithoutTheDialogTemplateShowsTheSystemsReason)
     hostBinding.module = previousModule;
 
     ASSERT_EQ(boxes.shown().size(), 1u);
-    const std::string prefix = "An error has occurred in the plugin. Reason:\n\n";
-    EXPECT_EQ(boxes.shown()[0].text.rfind(prefix, 0), 0u) << boxes.shown()[0].text;
-    EXPECT_GT(boxes.shown()[0].text.size(), prefix.size());
+    // The table's text with an empty reason, cut where the system's reason goes.
+    const std::string withoutReason = message::optionsNotOpenedBySystem("");
+    const std::size_t reasonAt = withoutReason.find("\n\n") + 2;
+    const std::string& text = boxes.shown()[0].text;
+    EXPECT_EQ(text.rfind(withoutReason.substr(0, reasonAt), 0), 0u) << text;
+    EXPECT_GT(text.size(), withoutReason.size()) << "the system's reason is given";
     EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
     EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
     EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());

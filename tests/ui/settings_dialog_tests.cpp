@@ -35,7 +35,6 @@ namespace {
 const std::string invalidIdMessage = "The ID entered is invalid. The ID must be 17-19 digits";
 const std::string largeIdMessage = "The application ID is a very large number. Enter a valid ID";
 const std::string formatCharactersMessage = "Format can only contain ANSI and Extended ANSI characters";
-const std::string restartNotice = "For the new application ID to work, you must close and reopen Notepad++";
 const std::string resetQuestion = "Are you sure to reset the configuration to its original state?";
 
 constexpr std::int64_t customClientId = 111111111111111111;
@@ -700,13 +699,13 @@ TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings
     expected.elapsedTime = start.elapsedTime;
     EXPECT_TRUE(sameSettings(currentConfig(), expected));
     EXPECT_TRUE(std::filesystem::exists(configFile()));
-    // The defaults switch the presence on under the built-in ID: a new ID, so the notice.
-    ASSERT_EQ(boxes_.shown().size(), 2u);
-    EXPECT_EQ(boxes_.shown()[1].text, restartNotice);
+    // The defaults switch the presence on under the built-in ID, which applies at once: only
+    // the question was asked.
+    EXPECT_EQ(boxes_.shown().size(), 1u);
     EXPECT_TRUE(workersRunning());
 }
 
-TEST_F(SettingsDialog, NewIdWithThePresenceOnShowsTheRestartNoticeThenRecomposes)
+TEST_F(SettingsDialog, NewIdWithThePresenceOnAppliesWithoutANoticeAndRecomposes)
 {
     PluginConfig start = defaultsWithPresenceOff();
     start.enable = true;
@@ -715,21 +714,13 @@ TEST_F(SettingsDialog, NewIdWithThePresenceOnShowsTheRestartNoticeThenRecomposes
     ASSERT_TRUE(workersRunning());
     host_.clearMessages();
 
-    HWND dialogWindow = nullptr;
     runDialog([&](DialogDriver& dialog) {
-        dialogWindow = dialog.dialog();
         dialog.setText(IDC_CLIENT_ID, L"22222222222222222");
         dialog.press(IDOK);
         EXPECT_FALSE(dialog.isOpen());
     });
 
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    const ShownMessageBox& notice = boxes_.shown()[0];
-    EXPECT_EQ(notice.text, restartNotice);
-    EXPECT_EQ(notice.caption, "Quillcast");
-    EXPECT_EQ(notice.icon, MessageBoxIcon::information);
-    EXPECT_EQ(notice.buttons, std::vector<int>{IDOK});
-    EXPECT_EQ(notice.owner, dialogWindow);
+    EXPECT_TRUE(boxes_.shown().empty());
     EXPECT_EQ(currentConfig().clientId, 22222222222222222);
     EXPECT_TRUE(workersRunning());
     EXPECT_GT(host_.messageCount(msg::getFileName), 0); // the presence was recomposed

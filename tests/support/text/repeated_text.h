@@ -16,4 +16,13 @@ inline std::string repeated(std::string_view piece, std::size_t count)
     return text;
 }
 
+// How often part stands in text, the occurrences not overlapping.
+inline std::size_t occurrences(std::string_view text, std::string_view part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 } // namespace quillcast::testing
