@@ -11,8 +11,6 @@
 namespace quillcast::testing {
 namespace {
 
-using nlohmann::json;
-
 constexpr int langText = 0;
 
 std::vector<std::string> shownDetails(const PluginSession& session)
@@ -38,16 +36,7 @@ protected:
             ADD_FAILURE() << "unexpected message box: " << box.caption << ": " << box.text;
     }
 
-    bool waitForDetails(const std::string& details, std::size_t since = 0)
-    {
-        return session
-            .waitForActivity(
-                [&](const json& activity) {
-                    return activity.is_object() && activity.value("details", "") == details;
-                },
-                since)
-            .has_value();
-    }
+    bool waitForDetails(const std::string& details) { return session.waitForDetails(details); }
 
     ScratchDirectory scratch;
     std::vector<std::filesystem::path> files;

@@ -60,13 +60,7 @@ protected:
 
     bool shows(const std::string& details, std::size_t since = 0)
     {
-        return session
-            .waitForActivity(
-                [&](const json& activity) {
-                    return activity.is_object() && activity.value("details", "") == details;
-                },
-                since)
-            .has_value();
+        return session.waitForDetails(details, since);
     }
 
     std::optional<bool> checked(Row row) const { return session.host.menuItemChecked(firstCommandId + row); }

@@ -94,22 +94,8 @@ protected:
         return "Size: " + std::to_string(host.state().mainDocument.length) + " bytes";
     }
 
-    // Moves the worker's clock on, once the worker has recorded every frame it was sending,
-    // and waits until it has looked at the new time.
-    void step(DWORD milliseconds)
-    {
-        settle();
-        SteppedClock::step(milliseconds);
-        settle();
-    }
-
-    // Waits until the worker has woken after everything posted so far.
-    void settle()
-    {
-        const std::uint64_t seen = wakeUps->load();
-        PresenceProbe::wake(*engine);
-        ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
-    }
+    void step(DWORD milliseconds) { ASSERT_TRUE(PresenceProbe::step(*engine, *wakeUps, milliseconds)); }
+    void settle() { ASSERT_TRUE(PresenceProbe::settle(*engine, *wakeUps)); }
 
     std::vector<std::string> sentDetails() const
     {

@@ -131,4 +131,14 @@ PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>&
     }
 }
 
+bool PluginSession::waitForDetails(const std::string& details, std::size_t since)
+{
+    return waitForActivity(
+               [&](const nlohmann::json& activity) {
+                   return activity.is_object() && activity.value("details", "") == details;
+               },
+               since)
+        .has_value();
+}
+
 } // namespace quillcast::testing

@@ -60,6 +60,8 @@ public:
     // Waits for a SET_ACTIVITY after frame `since` whose activity satisfies the test.
     std::optional<SentActivity> waitForActivity(const std::function<bool(const nlohmann::json&)>& test,
                                                 std::size_t since = 0, DWORD timeoutMs = 20000);
+    // Waits for a SET_ACTIVITY after frame `since` with these details.
+    bool waitForDetails(const std::string& details, std::size_t since = 0);
 
 private:
     // The unsaved "new 1" buffer the editor shows first and last.

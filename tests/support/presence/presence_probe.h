@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presence/presence_engine.h"
+#include "presence_fixture.h"
 #include "util/unix_time.h"
 
 #include <atomic>
@@ -46,6 +47,25 @@ struct PresenceProbe {
 
     // Wakes the refresh worker as a new request would, without one: after a step of its clock.
     static void wake(PresenceEngine& engine) { SetEvent(engine.mailbox_.wakeEvent()); }
+
+    // Waits until the refresh worker has woken after everything posted so far, and so has
+    // recorded every frame it was sending; wakeUps from countRefreshWakeUps. False when it
+    // never woke.
+    static bool settle(PresenceEngine& engine, const std::atomic<std::uint64_t>& wakeUps)
+    {
+        const std::uint64_t seen = wakeUps.load();
+        wake(engine);
+        return testing::waitUntil([&] { return wakeUps.load() > seen; });
+    }
+    // Moves a worker on testing::SteppedClock on, once it has settled, and waits until it has
+    // looked at the new time.
+    static bool step(PresenceEngine& engine, const std::atomic<std::uint64_t>& wakeUps, DWORD milliseconds)
+    {
+        if (!settle(engine, wakeUps))
+            return false;
+        testing::SteppedClock::step(milliseconds);
+        return settle(engine, wakeUps);
+    }
 
     static const DiscordIpcClient& client(const PresenceEngine& engine) { return engine.client_; }
     static const WorkerThread* refreshWorker(const PresenceEngine& engine)
