@@ -3,6 +3,7 @@
 // the slowest path printed per line (median and slowest of the runs). The paths end in the
 // line's last byte and the near misses come as close to a match as they can, so the whole
 // match runs.
+#include "repeated_text.h"
 #include "workspace/ignore_rules.h"
 
 #include <algorithm>
@@ -14,18 +15,11 @@
 namespace {
 
 using namespace quillcast;
+using quillcast::testing::repeated;
 using Clock = std::chrono::steady_clock;
 
 constexpr int runs = 200;
 constexpr std::size_t pathBytes = 4000;
-
-std::string repeated(const std::string& text, std::size_t times)
-{
-    std::string result;
-    for (std::size_t i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
 
 // name repeated as directories up to about 4,000 bytes, then name again as the file.
 std::string levelsOf(const std::string& name)

@@ -310,20 +310,17 @@ TEST_F(PluginDllTest, AboutTellsTheConnectionState)
     int count = 0;
     FuncItem* items = session.dll->getFuncsArray(&count);
     const auto aboutSays = [&](const std::string& line) {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const bool said = waitUntil([&] {
             session.boxes.clear();
             items[6].pFunc();
-            if (session.boxes.shown().size() == 1 &&
-                session.boxes.shown()[0].text.find(line) != std::string::npos) {
-                session.boxes.clear();
-                return true;
-            }
-            Sleep(50);
-        }
-        ADD_FAILURE() << "About never said \"" << line
-                      << "\"; last: " << (session.boxes.shown().empty() ? "" : session.boxes.shown()[0].text);
+            return session.boxes.shown().size() == 1 &&
+                   session.boxes.shown()[0].text.find(line) != std::string::npos;
+        });
+        if (!said)
+            ADD_FAILURE() << "About never said \"" << line << "\"; last: "
+                          << (session.boxes.shown().empty() ? "" : session.boxes.shown()[0].text);
         session.boxes.clear();
-        return false;
+        return said;
     };
 
     EXPECT_TRUE(aboutSays("Not connected to Discord: Could not connect to Discord. Is Discord running?"));

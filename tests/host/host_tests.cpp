@@ -1,3 +1,4 @@
+#include "repeated_text.h"
 #include "stand_in_host.h"
 
 #include "host/host.h"
@@ -11,6 +12,7 @@ namespace quillcast {
 namespace {
 
 using testing::HostWindow;
+using testing::repeated;
 using testing::runOnOtherThread;
 using testing::StandInHost;
 
@@ -54,14 +56,6 @@ struct GrowingBufferCase {
 };
 
 class GrowingBuffer : public ::testing::TestWithParam<GrowingBufferCase> {};
-
-std::string repeated(const std::string& text, std::size_t count)
-{
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
 
 std::vector<WPARAM> capacitiesSent(const StandInHost& host, UINT message)
 {
