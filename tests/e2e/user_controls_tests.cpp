@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -21,7 +23,7 @@ using nlohmann::json;
 constexpr int langText = 0;
 constexpr int firstCommandId = 22000; // the editor numbers plug-in commands from its own base
 
-enum Row { showPresence = 0, hideWorkspace = 1, about = 6 };
+enum Row { showPresence = 0, hideWorkspace = 1, options = 3, about = 6 };
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -175,6 +177,49 @@ TEST_F(UserControlsTest, HideThisWorkspaceDoesNothingForAnUnsavedBuffer)
     items[hideWorkspace].pFunc();
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
     EXPECT_EQ(checked(hideWorkspace), false);
+}
+
+PluginDll* darkModeDll = nullptr;
+HWND themedDialog = nullptr;
+
+// While the Options dialog is open: the user switches Notepad++'s dark mode, then closes it.
+void CALLBACK switchDarkModeThenClose(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t caption[32] = {};
+            GetWindowTextW(window, caption, 32);
+            if (std::wstring(caption) != L"Quillcast" || !GetDlgItem(window, 1003))
+                return TRUE;
+            themedDialog = window;
+            darkModeDll->notify(notify::darkModeChanged);
+            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            return FALSE;
+        },
+        0);
+    if (themedDialog)
+        KillTimer(nullptr, timer);
+}
+
+TEST_F(UserControlsTest, TheOpenDialogFollowsAChangeOfDarkMode)
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_LINK_CLASS | ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    start();
+    darkModeDll = &*session.dll;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, switchDarkModeThenClose);
+    items[options].pFunc();
+    KillTimer(nullptr, timer);
+    ASSERT_NE(themedDialog, nullptr);
+
+    std::vector<WPARAM> themings;
+    for (const ReceivedMessage& received : session.host.messages())
+        if (received.message == darkMode::subclassAndTheme &&
+            received.lParam == reinterpret_cast<LPARAM>(themedDialog))
+            themings.push_back(received.wParam);
+    EXPECT_EQ(themings, (std::vector<WPARAM>{darkMode::initialTheming, darkMode::changedTheming}));
 }
 
 TEST_F(UserControlsTest, AboutGivesDiscordsReasonForARefusedApplicationId)
