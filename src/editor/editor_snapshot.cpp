@@ -92,9 +92,4 @@ std::optional<EditorSnapshot> readEditorSnapshot()
     return snapshot;
 }
 
-bool sameActivity(const EditorSnapshot& a, const EditorSnapshot& b) noexcept
-{
-    return a.line == b.line && a.column == b.column && a.documentSize == b.documentSize;
-}
-
 } // namespace quillcast

@@ -30,7 +30,4 @@ struct EditorSnapshot {
 // Host main thread only; none when the editor names no current view.
 std::optional<EditorSnapshot> readEditorSnapshot();
 
-// Whether the caret and the size are where they were: a scroll or a repaint, not user activity.
-bool sameActivity(const EditorSnapshot& a, const EditorSnapshot& b) noexcept;
-
 } // namespace quillcast

@@ -25,15 +25,12 @@ using enum FormatSlot;
 struct SeenFile {
     EditorSnapshot snapshot;
     FileLookup lookup;
-    bool unchanged = false;
 };
 
 void refresh(SeenFile& seen)
 {
-    if (std::optional<EditorSnapshot> read = readEditorSnapshot()) {
-        seen.unchanged = sameActivity(*read, seen.snapshot);
+    if (std::optional<EditorSnapshot> read = readEditorSnapshot())
         seen.snapshot = std::move(*read);
-    }
     seen.lookup = lookUpFile(systemFileSystem(), seen.snapshot.directory, seen.snapshot.fileName, true, true);
 }
 
@@ -89,7 +86,6 @@ TEST_F(EditorSnapshotTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(context.snapshot.documentSize, 123456);
     EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
     EXPECT_FALSE(context.lookup.privateFile);
-    EXPECT_FALSE(context.unchanged);
 
     std::string details;
     expandFormat(context.snapshot.variables, details, "%(file): %(Lang), line %(line)");
@@ -121,8 +117,6 @@ TEST_F(EditorSnapshotTest, WithoutACurrentViewNothingChanges)
 {
     show(scratch.makeDirectory("first"), L"a.c", L".c", 2);
     refresh(context);
-    refresh(context);
-    ASSERT_TRUE(context.unchanged);
     const SeenFile before = context;
 
     show(scratch.makeDirectory("second"), L"b.rs", L".rs", 81);
@@ -136,40 +130,7 @@ TEST_F(EditorSnapshotTest, WithoutACurrentViewNothingChanges)
     hostBinding.npp.scintillaSecondHandle = nullptr;
     refresh(context);
 
-    EXPECT_EQ(context.snapshot.fileName, before.snapshot.fileName);
-    EXPECT_EQ(context.snapshot.language, before.snapshot.language);
-    EXPECT_EQ(context.unchanged, before.unchanged);
-    for (std::size_t i = 0; i < formatVariableCount; ++i)
-        EXPECT_EQ(context.snapshot.variables[i].value, before.snapshot.variables[i].value);
-}
-
-TEST_F(EditorSnapshotTest, UnchangedFollowsLineColumnAndSize)
-{
-    show(scratch.makeDirectory("plain"), L"a.txt", L".txt");
-    host.state().mainDocument.length = 10;
-    refresh(context);
-    EXPECT_FALSE(context.unchanged) << "lines count from 1, so the first refresh always differs";
-
-    refresh(context);
-    EXPECT_TRUE(context.unchanged);
-
-    host.state().column = 1;
-    refresh(context);
-    EXPECT_FALSE(context.unchanged);
-    refresh(context);
-    EXPECT_TRUE(context.unchanged);
-
-    host.state().mainDocument.length = 11;
-    refresh(context);
-    EXPECT_FALSE(context.unchanged);
-
-    host.state().line = 3;
-    refresh(context);
-    EXPECT_FALSE(context.unchanged);
-
-    host.state().mainDocument.position = 50;
-    refresh(context);
-    EXPECT_TRUE(context.unchanged) << "the caret position alone does not count";
+    EXPECT_TRUE(context.snapshot == before.snapshot) << "the last snapshot stands";
 }
 
 TEST_F(EditorSnapshotTest, LanguageComesFromTheSmallLetterExtensionAndFillsThreeCases)
