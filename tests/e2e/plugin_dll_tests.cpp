@@ -252,21 +252,12 @@ HWND dialogOwner = nullptr;
 
 void CALLBACK closeSettingsDialog(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-            wchar_t caption[32] = {};
-            GetWindowTextW(window, caption, 32);
-            if (std::wstring(caption) != L"Quillcast" || !GetDlgItem(window, 1003))
-                return TRUE;
-            openDialog = window;
-            dialogOwner = GetWindow(window, GW_OWNER);
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            return FALSE;
-        },
-        0);
-    if (openDialog)
-        KillTimer(nullptr, timer);
+    openDialog = findOptionsDialog();
+    if (!openDialog)
+        return;
+    dialogOwner = GetWindow(openDialog, GW_OWNER);
+    PostMessageW(openDialog, WM_COMMAND, IDCANCEL, 0);
+    KillTimer(nullptr, timer);
 }
 
 TEST_F(PluginDllTest, OptionsOpensTheSettingsDialogAndAboutNamesTheVersion)

@@ -185,21 +185,12 @@ HWND themedDialog = nullptr;
 // While the Options dialog is open: the user switches Notepad++'s dark mode, then closes it.
 void CALLBACK switchDarkModeThenClose(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-            wchar_t caption[32] = {};
-            GetWindowTextW(window, caption, 32);
-            if (std::wstring(caption) != L"Quillcast" || !GetDlgItem(window, 1003))
-                return TRUE;
-            themedDialog = window;
-            darkModeDll->notify(notify::darkModeChanged);
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            return FALSE;
-        },
-        0);
-    if (themedDialog)
-        KillTimer(nullptr, timer);
+    themedDialog = findOptionsDialog();
+    if (!themedDialog)
+        return;
+    darkModeDll->notify(notify::darkModeChanged);
+    PostMessageW(themedDialog, WM_COMMAND, IDCANCEL, 0);
+    KillTimer(nullptr, timer);
 }
 
 TEST_F(UserControlsTest, TheOpenDialogFollowsAChangeOfDarkMode)

@@ -131,6 +131,24 @@ PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>&
     }
 }
 
+HWND findOptionsDialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t caption[32] = {};
+            GetWindowTextW(window, caption, 32);
+            // 1003, the application ID box, tells the dialog from a message box.
+            if (std::wstring(caption) != L"Quillcast" || !GetDlgItem(window, 1003))
+                return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 bool PluginSession::waitForDetails(const std::string& details, std::size_t since)
 {
     return waitForActivity(

@@ -25,6 +25,9 @@ struct SentActivity {
     nlohmann::json activity;
 };
 
+// The Options dialog open on the calling thread; null when none is.
+HWND findOptionsDialog();
+
 class PluginSession {
 public:
     PluginSession();
