@@ -95,6 +95,12 @@ TEST_F(UserControlsTest, ShowPresenceSwitchesThePresenceOffAndOnAndSavesIt)
     EXPECT_TRUE(shows("Editing: deep.cpp", before));
     EXPECT_NE(readFile(settingsFile()).find("enable: true\r\n"), std::string::npos);
     EXPECT_EQ(checked(showPresence), true);
+
+    // Switched off in the file and saved in the editor, the check mark follows.
+    session.writeConfig("enable: false\n");
+    session.saveFile(settingsFile(), 7);
+    EXPECT_TRUE(session.discord.waitForOpenConnections(0));
+    EXPECT_EQ(checked(showPresence), false);
 }
 
 TEST_F(UserControlsTest, TheToolbarButtonIsRegisteredWithItsThreePictures)
