@@ -37,7 +37,7 @@ struct FormatVariableName {
     FormatSlot slot;
 };
 
-// The variables in the order the settings dialog lists them, which is also slot order.
+// The variables in slot order; the settings dialog lists them sorted.
 inline constexpr std::array<FormatVariableName, formatVariableCount> formatVariableTable{{
     {"%(file)", FormatSlot::file},
     {"%(line)", FormatSlot::line},
