@@ -199,13 +199,11 @@ TEST_F(WorkerTest, ARefusedActivityIsNotSentAgainAfterTheReconnection)
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForHandshakes(2));
     ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
-    const std::uint64_t seen = wakeUps->load();
-    PresenceProbe::wake(*engine);
-    ASSERT_TRUE(waitUntil([&] { return wakeUps->load() > seen; }));
+    ASSERT_TRUE(PresenceProbe::settle(*engine, *wakeUps));
 
     EXPECT_EQ(discord.handshakeCount(), 2u);
     EXPECT_EQ(discord.frameCount(), 3u);
-    EXPECT_EQ(discord.openConnectionCount(), 1u);
+    EXPECT_TRUE(discord.waitForOpenConnections(1)) << "the refused connection closed, the new one stays";
 }
 
 // Discord refuses one activity (a button address it finds invalid, say): the presence goes
