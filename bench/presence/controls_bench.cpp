@@ -28,12 +28,6 @@ using namespace quillcast::bench;
 using quillcast::testing::StandInDiscord;
 using quillcast::testing::StandInHost;
 
-PluginConfig settingsInForce()
-{
-    const CriticalSectionGuard guard(configLock);
-    return pluginConfig;
-}
-
 int run(int samples)
 {
     quillcast::testing::configure();
@@ -51,7 +45,7 @@ int run(int samples)
     std::vector<double> offReturned, offClosed, onFrame, newIdHandshake;
     std::int64_t clientId = 30000000000000000;
     for (int i = 0; i < samples; ++i) {
-        PluginConfig next = settingsInForce();
+        PluginConfig next = copyCurrentConfig();
         next.enable = false;
         LARGE_INTEGER start = now();
         applySettings(next, SettingsFile::leave);

@@ -212,11 +212,7 @@ bool saveConfig()
 {
     // Only the copy is taken under the lock: the workers read the settings every second and
     // must not wait for the file, nor for the user to close the error box.
-    PluginConfig config;
-    {
-        const CriticalSectionGuard guard(configLock);
-        config = pluginConfig;
-    }
+    const PluginConfig config = copyCurrentConfig();
     std::wstring path;
     try {
         path = getConfigFilePath();

@@ -262,6 +262,12 @@ std::string_view configText(const char (&field)[configTextSize]) noexcept
     return {field, strnlen(field, configTextSize)};
 }
 
+PluginConfig copyCurrentConfig()
+{
+    const CriticalSectionGuard guard(configLock);
+    return pluginConfig;
+}
+
 void setDefaultConfig(PluginConfig& config)
 {
     config = PluginConfig{};

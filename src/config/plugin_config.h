@@ -131,6 +131,8 @@ extern PluginConfig pluginConfig;
 extern CriticalSection configLock;
 
 void setDefaultConfig(PluginConfig& config);
+// pluginConfig as it stands, copied under configLock, which is held no longer.
+PluginConfig copyCurrentConfig();
 std::wstring getConfigFilePath();
 void loadConfig();
 bool saveConfig();

@@ -94,16 +94,10 @@ void runCommand(Command command, Reporting reporting, const char* commandName = 
     }
 }
 
-PluginConfig settingsInForce()
-{
-    const CriticalSectionGuard guard(configLock);
-    return pluginConfig;
-}
-
 // NPPM_SETMENUITEMCHECK checks the toolbar button of the command as well.
 void showChecks()
 {
-    const PluginConfig config = settingsInForce();
+    const PluginConfig config = copyCurrentConfig();
     const std::string directory = presenceEngine.editorDirectory();
     const auto check = [](int row, bool checked) {
         NppSendMessage(hostBinding.npp.nppHandle, msg::setMenuItemCheck, menuItems[row].cmdID, checked);
@@ -163,7 +157,7 @@ void pluginSetInfo(const NppData& data)
     // A command the user chose reports every failure; notifications report each text once.
     setMenuItem(showPresenceRow, L"Show presence",
                 [] { runCommand(togglePresence, Reporting::everyFailure, "Show presence"); });
-    menuItems[showPresenceRow].init2Check = settingsInForce().enable;
+    menuItems[showPresenceRow].init2Check = copyCurrentConfig().enable;
     setMenuItem(hideWorkspaceRow, L"Hide this workspace",
                 [] { runCommand(toggleHiddenWorkspace, Reporting::everyFailure, "Hide this workspace"); });
     setMenuItem(2, L"", nullptr);
@@ -235,7 +229,7 @@ void pluginBeNotified(const SCNotification& notification)
 
 void togglePresence()
 {
-    PluginConfig next = settingsInForce();
+    PluginConfig next = copyCurrentConfig();
     next.enable = !next.enable;
     applySettings(next, SettingsFile::write);
     showChecks();
@@ -248,7 +242,7 @@ void toggleHiddenWorkspace()
     const std::string directory = presenceEngine.editorDirectory();
     if (directory.empty())
         return;
-    PluginConfig next = settingsInForce();
+    PluginConfig next = copyCurrentConfig();
     if (!removeHiddenWorkspace(next.hiddenWorkspaces, directory) &&
         !addHiddenWorkspace(next.hiddenWorkspaces, presenceEngine.workspaceFolderOf(directory)))
         return;

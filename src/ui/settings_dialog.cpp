@@ -87,12 +87,6 @@ std::wstring loadResourceString(UINT id)
     return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-PluginConfig copyCurrentConfig()
-{
-    CriticalSectionGuard guard(configLock);
-    return pluginConfig;
-}
-
 // Reads the application-ID box; false after showing why the text is refused.
 bool readClientId(HWND dialog, std::int64_t& clientId)
 {
