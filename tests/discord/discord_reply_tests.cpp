@@ -155,7 +155,7 @@ TEST(RefusalReason, CopiesAtMost512BytesOfEachMember)
 {
     const std::string e = "\xC3\xA9";
     const std::string longMessage = std::string("a") + repeated(e, 1000);
-    const std::string cutMessage = "a" + repeated(e, 254) + "...";
+    const std::string cutMessage = std::string("a") + repeated(e, 254) + "...";
     const std::string longCode = std::string(600, '7');
     const std::string cutCode = std::string(509, '7') + "...";
     const std::string exact = std::string(512, 'x');

@@ -256,8 +256,9 @@ TEST_F(LookupTest, ALookupThatChangesNothingDoesNotHoldTheNextFileBack)
         host.state().column += 10;
         engine->updatePresence();
         ASSERT_TRUE(waitUntil([&] { return lookups->load() >= 2; }));
-        if (caretLookupHeld)
+        if (caretLookupHeld) {
             ASSERT_TRUE(files->waitForHeldCalls(1));
+        }
         settle();
         show("app", L"secret.txt");
         engine->updatePresence();
