@@ -125,15 +125,46 @@ std::optional<std::string> buttonAddress(std::string_view url)
     return address;
 }
 
+// Discord refuses the whole activity when one of its texts is shorter or longer than it
+// allows, counted in UTF-16 code units as JavaScript counts; such a member is left out.
+// The text is measured as it will go out, ill-formed UTF-8 already replaced.
+std::optional<std::string> withinLength(std::string text, std::size_t shortest, std::size_t longest)
+{
+    const std::size_t length = utf16Length(text);
+    if (length < shortest || length > longest)
+        return std::nullopt;
+    return text;
+}
+
+// Details, state and the pictures' hover texts. Blanks at either end show nothing, and a
+// text Discord trims may fall short of its limit there, so they go out trimmed and a text of
+// blanks alone counts as empty.
+std::optional<std::string> shownText(std::string_view text)
+{
+    const std::string valid = toValidUtf8(text);
+    return withinLength(std::string(trimBlanks(valid)), 2, 128);
+}
+
+std::optional<std::string> pictureKey(std::string_view key)
+{
+    return withinLength(toValidUtf8(key), 1, 256);
+}
+
+// Discord takes labels of 1 to 32 characters.
+constexpr std::string_view repositoryButtonLabel = "View Repository";
+static_assert(!repositoryButtonLabel.empty() && repositoryButtonLabel.size() <= 32);
+
 } // namespace
 
 nlohmann::json buildActivityJson(const PresenceActivity& activity)
 {
     nlohmann::json result;
-    if (activity.state.size() >= 2)
-        result["state"] = activity.state;
-    if (activity.details.size() >= 2)
-        result["details"] = activity.details;
+    const auto put = [](nlohmann::json& object, const char* key, const std::optional<std::string>& value) {
+        if (value)
+            object[key] = *value;
+    };
+    put(result, "state", shownText(activity.state));
+    put(result, "details", shownText(activity.details));
     if (activity.startTime > 0) {
         nlohmann::json timestamps = nlohmann::json::object();
         timestamps["start"] = activity.startTime;
@@ -143,21 +174,17 @@ nlohmann::json buildActivityJson(const PresenceActivity& activity)
     }
 
     nlohmann::json assets = nlohmann::json::object();
-    if (!activity.largeImage.empty())
-        assets["large_image"] = activity.largeImage;
-    if (activity.largeText.size() >= 2)
-        assets["large_text"] = activity.largeText;
-    if (!activity.smallImage.empty())
-        assets["small_image"] = activity.smallImage;
-    if (activity.smallText.size() >= 2)
-        assets["small_text"] = activity.smallText;
+    put(assets, "large_image", pictureKey(activity.largeImage));
+    put(assets, "large_text", shownText(activity.largeText));
+    put(assets, "small_image", pictureKey(activity.smallImage));
+    put(assets, "small_text", shownText(activity.smallText));
     if (!assets.empty())
         result["assets"] = std::move(assets);
 
     if (const std::optional<std::string> address =
             activity.showRepositoryButton ? buttonAddress(activity.repositoryUrl) : std::nullopt) {
         nlohmann::json button = nlohmann::json::object();
-        button["label"] = "View Repository";
+        button["label"] = repositoryButtonLabel;
         button["url"] = *address;
         nlohmann::json buttons = nlohmann::json::array();
         buttons.push_back(std::move(button));

@@ -24,8 +24,9 @@ struct PresenceActivity {
 };
 
 // The "activity" member of a SET_ACTIVITY command: an object, or null when nothing is shown.
-// The button's address goes out escaped as Discord takes it; an address it would refuse
-// leaves the button out and keeps the rest.
+// Every member keeps within Discord's limits, since one that breaks them makes Discord refuse
+// the whole activity: a text, picture key or button that Discord would refuse is left out
+// and the rest goes. The button's address goes out escaped as Discord takes it.
 nlohmann::json buildActivityJson(const PresenceActivity& activity);
 
 } // namespace quillcast

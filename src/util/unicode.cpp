@@ -17,6 +17,70 @@ std::wstring multiByteToWide(UINT codePage, std::string_view text)
     return wide;
 }
 
+// One character of UTF-8, or one maximal ill-formed part: the bytes that start a sequence
+// but cannot end it, which a decoder replaces with a single U+FFFD (as the JSON writer does).
+struct Utf8Step {
+    std::size_t length = 1;
+    bool valid = false;
+    char32_t codePoint = 0;
+};
+
+Utf8Step utf8StepAt(std::string_view text, std::size_t at) noexcept
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {1, true, lead};
+    // The range of the first continuation byte is what rules out overlong forms, surrogates
+    // and code points beyond U+10FFFF.
+    std::size_t continuations = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t codePoint = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuations = 1;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuations = 2;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuations = 3;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return {};
+    }
+    std::size_t length = 1;
+    for (; length <= continuations; ++length) {
+        if (at + length >= text.size())
+            return {length, false, 0};
+        const auto next = static_cast<unsigned char>(text[at + length]);
+        if (next < low || next > high)
+            return {length, false, 0};
+        codePoint = (codePoint << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true, codePoint};
+}
+
+// White space as JavaScript's trim and Unicode's White_Space property know it, and the
+// zero-width characters that show nothing either.
+bool isBlank(char32_t c) noexcept
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E ||
+           (c >= 0x2000 && c <= 0x200D) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
 } // namespace
 
 std::string toUtf8(std::wstring_view wide)
@@ -43,47 +107,55 @@ std::string ansiToUtf8(std::string_view ansi)
 
 bool isValidUtf8(std::string_view text) noexcept
 {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        // The range of the first continuation byte is what rules out overlong forms,
-        // surrogates and code points beyond U+10FFFF.
-        std::size_t continuations = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuations = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuations = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            continuations = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8StepAt(text, at);
+        if (!step.valid)
             return false;
-        }
-        if (text.size() - at - 1 < continuations)
-            return false;
-        for (std::size_t index = 1; index <= continuations; ++index) {
-            const auto next = static_cast<unsigned char>(text[at + index]);
-            if (next < low || next > high)
-                return false;
-            low = 0x80;
-            high = 0xBF;
-        }
-        at += continuations + 1;
+        at += step.length;
     }
     return true;
+}
+
+std::string toValidUtf8(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8StepAt(text, at);
+        if (step.valid)
+            result.append(text.substr(at, step.length));
+        else
+            result += replacementCharacter;
+        at += step.length;
+    }
+    return result;
+}
+
+std::size_t utf16Length(std::string_view text) noexcept
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8StepAt(text, at);
+        units += step.valid && step.codePoint > 0xFFFF ? 2 : 1;
+        at += step.length;
+    }
+    return units;
+}
+
+std::string_view trimBlanks(std::string_view text) noexcept
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8StepAt(text, at);
+        at += step.length;
+        if (!step.valid || !isBlank(step.codePoint)) {
+            if (end == 0)
+                begin = at - step.length;
+            end = at;
+        }
+    }
+    return text.substr(begin, end - begin);
 }
 
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes) noexcept

@@ -77,5 +77,74 @@ TEST(Utf8Prefix, CutsOnlyBetweenCharacters)
     }
 }
 
+struct ReplacedCase {
+    const char* name;
+    std::string text;
+    std::string valid;
+    std::size_t utf16Units;
+};
+
+// One U+FFFD for each part that cannot be read on, as the JSON writer replaces them: what
+// JavaScript then counts is the text as Discord receives it.
+TEST(ToValidUtf8, ReplacesEachIllFormedPartOnceAndUtf16LengthCountsTheResult)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<ReplacedCase> cases = {
+        {"empty", "", "", 0},
+        {"ASCII", "ab", "ab", 2},
+        {"two-byte character counts 1", "\xC3\xA9", "\xC3\xA9", 1},
+        {"three-byte character counts 1", "\xE6\x97\xA5", "\xE6\x97\xA5", 1},
+        {"four-byte character is a surrogate pair", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 2},
+        {"lone continuation", "a\x80z", "a" + fffd + "z", 3},
+        {"two lone continuations", "\x80\xBF", fffd + fffd, 2},
+        {"cut short at the end", "caf\xE6\x97", "caf" + fffd, 4},
+        {"cut short before ASCII", "\xE2\x82z", fffd + "z", 2},
+        {"cut four-byte sequence", "\xF0\x9F\x98", fffd, 1},
+        {"overlong lead", "\xC0\xAF", fffd + fffd, 2},
+        {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd, 3},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 4},
+        {"ANSI e-acute", "caf\xE9", "caf" + fffd, 4},
+    };
+    for (const ReplacedCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(toValidUtf8(testCase.text), testCase.valid);
+        EXPECT_EQ(utf16Length(testCase.text), testCase.utf16Units);
+        EXPECT_EQ(utf16Length(testCase.valid), testCase.utf16Units);
+        EXPECT_EQ(toWide(testCase.valid).size(), testCase.utf16Units);
+    }
+}
+
+struct TrimCase {
+    const char* name;
+    std::string text;
+    std::string trimmed;
+};
+
+TEST(TrimBlanks, DropsWhiteSpaceAndZeroWidthCharactersAtEitherEndOnly)
+{
+    const std::string ideographicSpace = "\xE3\x80\x80";
+    const std::string zeroWidthSpace = "\xE2\x80\x8B";
+    const std::string noBreakSpace = "\xC2\xA0";
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    const std::vector<TrimCase> cases = {
+        {"empty", "", ""},
+        {"nothing to trim", "a b", "a b"},
+        {"ASCII blanks", " \t\r\n\v\fa b \t\r\n", "a b"},
+        {"Unicode spaces", ideographicSpace + noBreakSpace + "a" + "\xE2\x80\xA8" + "\xE2\x80\x83", "a"},
+        {"zero-width characters", zeroWidthSpace + byteOrderMark + "a" + "\xE2\x81\xA0" + "\xE2\x80\x8D",
+         "a"},
+        {"blanks alone", " " + ideographicSpace + zeroWidthSpace + "\t", ""},
+        {"inside stays", "a" + ideographicSpace + zeroWidthSpace + "b",
+         "a" + ideographicSpace + zeroWidthSpace + "b"},
+        {"letters next to spaces", "\xC3\xA9 ", "\xC3\xA9"},
+        {"an ill-formed byte is no blank", " \xFF ", "\xFF"},
+        {"a cut sequence is no blank", " \xE3\x80", "\xE3\x80"},
+    };
+    for (const TrimCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(trimBlanks(testCase.text), testCase.trimmed);
+    }
+}
+
 } // namespace
 } // namespace quillcast
