@@ -2,8 +2,6 @@
 
 #include "stand_in_discord.h"
 
-#include "util/messages.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,33 +19,22 @@ using testing::Reply;
 using testing::StandInDiscord;
 
 constexpr std::int64_t clientId = 1234567890;
-const std::string notConnected = message::discordNotConnected;
-const std::string couldNotConnect = message::discordNotFound;
-
-// The sink's texts: a failed command, a refused command, a handshake that failed or that
-// Discord refused.
-std::string updateFailed(const std::string& reason)
-{
-    return message::discordUpdateFailed(reason);
-}
-
-std::string refusedUpdate(const std::string& code, const std::string& text)
-{
-    return message::discordRefusedUpdate(message::discordReason(code, text));
-}
-
-std::string handshakeFailed(const std::string& reason)
-{
-    return message::discordHandshakeFailed(reason);
-}
-
-std::string refusedId(const std::string& code, const std::string& text)
-{
-    return message::discordRefusedClientId(clientId, message::discordReason(code, text));
-}
-
-const std::string headerFailure = updateFailed(message::discordNoAnswer);
-const std::string noReason = message::discordRefusedUpdate(message::discordGaveNoReason);
+// What the user reads on the "Discord Error:" line and in the About box.
+const std::string notConnected =
+    "The presence was not sent: Quillcast is not connected to Discord. It goes out once Quillcast connects.";
+const std::string couldNotConnect =
+    "Could not connect to Discord. Is Discord running? Quillcast keeps trying.";
+const std::string noAnswer =
+    "The presence update failed: Discord did not answer. Quillcast closed the connection and connects again.";
+const std::string noReason =
+    "Discord refused the presence update: Discord gave no reason. Quillcast closed the "
+    "connection and connects again.";
+const std::string idRefused =
+    "Discord refused the application ID 1234567890: Invalid Client ID (code 4000). Check "
+    "the ID in Options; Quillcast keeps trying.";
+const std::string activityRefused =
+    "Discord refused the presence update: child \"activity\" fails because [...] "
+    "(code 4000). Quillcast closed the connection and connects again.";
 
 struct Sink {
     std::vector<std::string> messages;
@@ -141,15 +128,16 @@ TEST_F(DiscordIpcClientTest, JudgesTheHandshakeReply)
         {"ready in pieces", Reply::ready().split(), true, {}},
         {"zero length", Reply::zeroLength(), true, {}},
         {"any other body", Reply::raw(1, "[]"), true, {}},
-        {"close frame",
-         Reply::close(4000, "Invalid Client ID"),
-         false,
-         {refusedId("4000", "Invalid Client ID")}},
+        {"close frame", Reply::close(4000, "Invalid Client ID"), false, {idRefused}},
         {"error event",
          Reply::error(4004, "Invalid API version"),
          false,
-         {refusedId("4004", "Invalid API version")}},
-        {"short header", Reply::shortHeader(), false, {handshakeFailed(message::discordNoAnswer)}},
+         {"Discord refused the application ID 1234567890: Invalid API version (code 4004). Check the ID in "
+          "Options; Quillcast keeps trying."}},
+        {"short header",
+         Reply::shortHeader(),
+         false,
+         {"Could not connect to Discord: Discord did not answer. Quillcast keeps trying."}},
     };
     for (const HandshakeCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -177,21 +165,32 @@ TEST_F(DiscordIpcClientTest, JudgesEachReplyOfAnExchange)
         {"success in pieces", Reply::success().split(), true, ""},
         {"zero length", Reply::zeroLength(), true, ""},
         {"error event with data", Reply::error(4000, "child \"activity\" fails"), false,
-         refusedUpdate("4000", "child \"activity\" fails")},
+         "Discord refused the presence update: child \"activity\" fails (code 4000). Quillcast closed the "
+         "connection and connects again."},
         {"error event in pieces", Reply::error(4000, "child \"activity\" fails").split(), false,
-         refusedUpdate("4000", "child \"activity\" fails")},
+         "Discord refused the presence update: child \"activity\" fails (code 4000). Quillcast closed the "
+         "connection and connects again."},
         {"error event at top level", Reply::raw(1, R"({"evt":"ERROR","code":4000,"message":"Invalid"})"),
-         false, refusedUpdate("4000", "Invalid")},
+         false,
+         "Discord refused the presence update: Invalid (code 4000). Quillcast closed the connection and "
+         "connects again."},
         {"error event without members", Reply::raw(1, R"({"evt":"ERROR"})"), false, noReason},
-        {"not JSON", Reply::notJson(), false, updateFailed(message::discordAnswerNotJson)},
-        {"short body", Reply::shortBody(), false, updateFailed(message::discordAnswerCut)},
-        {"short header", Reply::shortHeader(), false, headerFailure},
+        {"not JSON", Reply::notJson(), false,
+         "The presence update failed: Discord's answer is not valid JSON. Quillcast closed the connection "
+         "and connects again."},
+        {"short body", Reply::shortBody(), false,
+         "The presence update failed: Discord's answer broke off. Quillcast closed the connection and "
+         "connects again."},
+        {"short header", Reply::shortHeader(), false, noAnswer},
         {"length beyond 1 MiB", Reply::bytes(beyondLimit), false,
-         updateFailed(message::discordAnswerTooLarge)},
+         "The presence update failed: Discord announced an answer larger than 1 MB. Quillcast closed the "
+         "connection and connects again."},
         {"close frame", Reply::close(4000, "Invalid Client ID"), false,
-         refusedUpdate("4000", "Invalid Client ID")},
+         "Discord refused the presence update: Invalid Client ID (code 4000). Quillcast closed the "
+         "connection and connects again."},
         {"close frame in pieces", Reply::close(4000, "Invalid Client ID").split(), false,
-         refusedUpdate("4000", "Invalid Client ID")},
+         "Discord refused the presence update: Invalid Client ID (code 4000). Quillcast closed the "
+         "connection and connects again."},
         {"empty close frame", Reply::raw(2, ""), false, noReason},
         {"close frame that is not JSON", Reply::raw(2, "bye"), false, noReason},
     };
@@ -224,7 +223,7 @@ TEST_F(DiscordIpcClientTest, ASearchReportsDiscordsRefusalOfTheIdAlone)
         later.script(refusedFirst ? Reply::shortHeader() : Reply::close(4000, "Invalid Client ID"));
         sink.messages.clear();
         EXPECT_FALSE(connectClient());
-        EXPECT_EQ(sink.messages, std::vector<std::string>{refusedId("4000", "Invalid Client ID")});
+        EXPECT_EQ(sink.messages, std::vector<std::string>{idRefused});
     }
     EXPECT_EQ(discord.handshakeCount(), 2u);
     EXPECT_EQ(later.handshakeCount(), 2u);
@@ -280,10 +279,12 @@ TEST_F(HostileReplyTest, AnUnreadableBodyIsRefusedAndClosesThePipe)
     play({
         {"nested deeper than 64 levels", Answering::command,
          Reply::raw(1, R"({"evt":null,"data":)" + deep + "}"),
-         updateFailed(message::discordAnswerTooDeep(64))},
+         "The presence update failed: Discord's answer is nested deeper than 64 levels. Quillcast closed the "
+         "connection and connects again."},
         {"a number beyond double", Answering::handshake,
          Reply::raw(1, R"({"cmd":"DISPATCH","data":{"user":{"username":"x"},"n":1e999},"evt":"READY"})"),
-         handshakeFailed(message::discordAnswerNumberTooLarge)},
+         "Could not connect to Discord: Discord's answer holds a number too large to read. Quillcast keeps "
+         "trying."},
     });
 }
 
@@ -292,15 +293,20 @@ TEST_F(HostileReplyTest, AnOpcodeOtherThanFrameOrCloseFailsTheExchange)
 {
     play({
         {"ping", Answering::command, Reply::raw(3, R"({"evt":null})"),
-         updateFailed(message::discordOutOfStep(3))},
+         "The presence update failed: Discord answered out of step, with a frame of kind 3. Quillcast closed "
+         "the connection and connects again."},
         {"pong", Answering::command, Reply::raw(4, R"({"evt":null})"),
-         updateFailed(message::discordOutOfStep(4))},
+         "The presence update failed: Discord answered out of step, with a frame of kind 4. Quillcast closed "
+         "the connection and connects again."},
         {"unknown", Answering::command, Reply::raw(7, R"({"evt":"READY"})"),
-         updateFailed(message::discordOutOfStep(7))},
+         "The presence update failed: Discord answered out of step, with a frame of kind 7. Quillcast closed "
+         "the connection and connects again."},
         {"handshake opcode", Answering::command, Reply::raw(0, "{}"),
-         updateFailed(message::discordOutOfStep(0))},
+         "The presence update failed: Discord answered out of step, with a frame of kind 0. Quillcast closed "
+         "the connection and connects again."},
         {"ping to the handshake", Answering::handshake, Reply::raw(3, "{}"),
-         handshakeFailed(message::discordOutOfStep(3))},
+         "Could not connect to Discord: Discord answered out of step, with a frame of kind 3. Quillcast "
+         "keeps trying."},
         {"a frame", Answering::command, Reply::raw(1, R"({"evt":null})"), ""},
         {"a frame to the handshake", Answering::handshake, Reply::ready(), ""},
     });
@@ -311,10 +317,15 @@ TEST_F(HostileReplyTest, AnErrorKeepsAt512BytesOfEachMember)
     const std::string cut = std::string(509, 'm') + "...";
     const std::string longMessage = std::string(100000, 'm');
     play({
-        {"error reply", Answering::command, Reply::error(4000, longMessage), refusedUpdate("4000", cut)},
-        {"close frame", Answering::command, Reply::close(4000, longMessage), refusedUpdate("4000", cut)},
+        {"error reply", Answering::command, Reply::error(4000, longMessage),
+         "Discord refused the presence update: " + cut +
+             " (code 4000). Quillcast closed the connection and connects again."},
+        {"close frame", Answering::command, Reply::close(4000, longMessage),
+         "Discord refused the presence update: " + cut +
+             " (code 4000). Quillcast closed the connection and connects again."},
         {"close frame to the handshake", Answering::handshake, Reply::close(4000, longMessage),
-         refusedId("4000", cut)},
+         "Discord refused the application ID 1234567890: " + cut +
+             " (code 4000). Check the ID in Options; Quillcast keeps trying."},
     });
 }
 
@@ -323,7 +334,7 @@ TEST_F(DiscordIpcClientTest, AReplyLateBeyondTheTimeOutClosesThePipe)
     ASSERT_TRUE(connectClient());
     discord.script(Reply::delayed(4500));
     EXPECT_FALSE(exchange());
-    EXPECT_EQ(sink.messages, std::vector<std::string>{headerFailure});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{noAnswer});
     EXPECT_FALSE(client.pipeOpen());
     EXPECT_FALSE(client.connected());
 
@@ -369,8 +380,7 @@ TEST_F(DiscordIpcClientTest, SendActivitySendsTheCommandThatResendLastRepeats)
     // A refused command still is the last one.
     discord.refuseEveryCommand(true);
     EXPECT_FALSE(client.sendActivity(editing("other.cpp"), sink.get()));
-    EXPECT_EQ(sink.messages,
-              std::vector<std::string>{refusedUpdate("4000", R"(child "activity" fails because [...])")});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{activityRefused});
     EXPECT_FALSE(client.connected());
     discord.refuseEveryCommand(false);
     ASSERT_TRUE(connectClient());
@@ -429,8 +439,9 @@ TEST_F(DiscordIpcClientTest, DisconnectClosesThePipeEvenWhenTheReplyCannotBeRead
     ASSERT_TRUE(connectClient());
     discord.script(Reply::raw(1, R"({"cmd":"SET_ACTIVITY","evt":null,"data":{"n":1e999}})"));
     EXPECT_NO_THROW(client.disconnect(sink.get()));
-    EXPECT_EQ(sink.messages,
-              std::vector<std::string>{message::discordClearFailed(message::discordAnswerNumberTooLarge)});
+    EXPECT_EQ(sink.messages, std::vector<std::string>{
+                                 "Clearing the presence failed: Discord's answer holds a number too large to "
+                                 "read. Quillcast closed the connection, which clears the presence too."});
     EXPECT_FALSE(client.pipeOpen());
     EXPECT_FALSE(client.connected());
 }
