@@ -411,6 +411,31 @@ TEST_F(DiscordIpcClientTest, TextThatIsNotUtf8IsSentAsReplacementCharacters)
     EXPECT_TRUE(client.connected());
 }
 
+// "\xC3\xA9" is two bytes but one character to Discord, which refuses a details line that
+// short with the whole activity and closes the pipe.
+TEST_F(DiscordIpcClientTest, AOneCharacterDetailsLineIsLeftOutAndTheRestIsShown)
+{
+    ASSERT_TRUE(connectClient());
+    for (const std::string details : {"\xC3\xA9", "\xE6\x97\xA5", "\xE2\x80\x8B", " \xE2\x82\xAC "}) {
+        SCOPED_TRACE(details);
+        PresenceActivity activity = editing("main.cpp");
+        activity.details = details;
+        EXPECT_TRUE(client.sendActivity(activity, sink.get()));
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_TRUE(client.connected());
+    }
+    ASSERT_TRUE(discord.waitForFrames(5));
+    for (const testing::ReceivedFrame& frame : discord.frames()) {
+        if (frame.opcode == Frame) {
+            EXPECT_EQ(
+                sentActivity(frame),
+                nlohmann::json::parse(R"({"assets":{"large_image":"cpp"},"state":"Workspace: quillcast",)"
+                                      R"("timestamps":{"start":1700000000}})"));
+        }
+    }
+    EXPECT_EQ(discord.connectionCount(), 1u);
+}
+
 TEST_F(DiscordIpcClientTest, DisconnectClearsTheActivityAndClosesThePipe)
 {
     ASSERT_TRUE(connectClient());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The stand-in checked with a bare pipe client, so that the client tests can rely on it.
 namespace quillcast::testing {
@@ -165,6 +166,120 @@ TEST(StandInDiscord, ClosesOnARefusedHandshakeAndOnAFrameInPieces)
     }
     EXPECT_TRUE(discord.waitForOpenConnections(0));
     EXPECT_EQ(discord.connectionCount(), 2u);
+}
+
+struct ActivityCase {
+    const char* name;
+    std::string activity; // JSON text
+    std::string refusal;  // Discord's message; empty: accepted
+};
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string result;
+    for (std::size_t index = 0; index < times; ++index)
+        result += text;
+    return result;
+}
+
+std::string buttons(std::size_t count, const std::string& label = "View",
+                    const std::string& url = "https://x.org")
+{
+    std::string list;
+    for (std::size_t index = 0; index < count; ++index)
+        list += std::string(index == 0 ? "" : ",") + R"({"label":")" + label + R"(","url":")" + url + "\"}";
+    return R"({"buttons":[)" + list + "]}";
+}
+
+// Discord's limits, in UTF-16 code units: texts 2 to 128, picture keys 1 to 256, at most
+// two buttons, labels 1 to 32, URLs absolute http(s) of at most 512. Beyond them the whole
+// activity is refused with an error, and the pipe closes.
+TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
+{
+    const std::string eAcute = "\xC3\xA9";
+    const std::string grin = "\xF0\x9F\x98\x80";
+    const std::string tooShort = "\" length must be at least 2 characters long]]";
+    const std::string tooLong = "\" length must be less than or equal to 128 characters long]]";
+    const std::string longUrl = "https://example.org/" + std::string(492, 'p');
+    const std::vector<ActivityCase> cases = {
+        {"null", "null", ""},
+        {"two characters", R"({"details":"ab"})", ""},
+        {"one character", R"({"details":"a"})",
+         R"(child "activity" fails because [child "details" fails because ["details)" + tooShort},
+        {"one two-byte character", R"({"state":")" + eAcute + "\"}",
+         R"(child "activity" fails because [child "state" fails because ["state)" + tooShort},
+        {"a surrogate pair", R"({"state":")" + grin + "\"}", ""},
+        {"128 units in 256 bytes", R"({"state":")" + repeated(eAcute, 128) + "\"}", ""},
+        {"129 units", R"({"details":")" + std::string(129, 'a') + "\"}",
+         R"(child "activity" fails because [child "details" fails because ["details)" + tooLong},
+        {"a number for a text", R"({"details":5})",
+         R"(child "activity" fails because [child "details" fails because ["details" must be a string]])"},
+        {"large text of one", R"({"assets":{"large_text":"x"}})",
+         R"(child "activity" fails because [child "assets" fails because [child "large_text" fails because )"
+         R"(["large_text" length must be at least 2 characters long]]])"},
+        {"small text of 129", R"({"assets":{"small_text":")" + std::string(129, 's') + "\"}}",
+         R"(child "activity" fails because [child "assets" fails because [child "small_text" fails because )"
+         R"(["small_text" length must be less than or equal to 128 characters long]]])"},
+        {"picture keys of 1 and 256",
+         R"({"assets":{"large_image":"k","small_image":")" + std::string(256, 'k') + "\"}}", ""},
+        {"empty picture key", R"({"assets":{"large_image":""}})",
+         R"(child "activity" fails because [child "assets" fails because [child "large_image" fails because )"
+         R"(["large_image" length must be at least 1 characters long]]])"},
+        {"picture key of 257", R"({"assets":{"small_image":")" + std::string(257, 'k') + "\"}}",
+         R"(child "activity" fails because [child "assets" fails because [child "small_image" fails because )"
+         R"(["small_image" length must be less than or equal to 256 characters long]]])"},
+        {"two buttons", buttons(2), ""},
+        {"three buttons", buttons(3),
+         R"(child "activity" fails because [child "buttons" fails because )"
+         R"(["buttons" must contain less than or equal to 2 items]])"},
+        {"label of 32", buttons(1, std::string(32, 'l')), ""},
+        {"label of 33", buttons(1, std::string(33, 'l')),
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because )"
+         R"([child "label" fails because ["label" length must be less than or equal to 32 characters long]]]])"},
+        {"empty label", buttons(1, ""),
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because )"
+         R"([child "label" fails because ["label" length must be at least 1 characters long]]]])"},
+        {"URL of 512", buttons(1, "View", longUrl), ""},
+        {"URL of 513", buttons(1, "View", longUrl + "p"),
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because )"
+         R"([child "url" fails because ["url" length must be less than or equal to 512 characters long]]]])"},
+        {"URL not http", buttons(1, "View", "ssh://git@x.org/r"),
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because )"
+         R"([child "url" fails because ["url" must be a valid uri with a scheme matching the http|https )"
+         R"(pattern]]]])"},
+        {"URL with a blank", buttons(1, "View", "https://x.org/a b"),
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because )"
+         R"([child "url" fails because ["url" must be a valid uri with a scheme matching the http|https )"
+         R"(pattern]]]])"},
+        {"second button without URL", R"({"buttons":[{"label":"a","url":"https://x.org"},{"label":"b"}]})",
+         R"(child "activity" fails because [child "buttons" fails because [child "1" fails because )"
+         R"(["url" is required]]])"},
+    };
+    StandInDiscord discord(5);
+    for (const ActivityCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        BareClient client(discord.pipeName());
+        RawFrame reply;
+        ASSERT_TRUE(client.send(frameBytes(0, handshake)));
+        ASSERT_TRUE(client.receiveFrame(reply));
+        ASSERT_TRUE(client.send(frameBytes(1, R"({"args":{"activity":)" + testCase.activity +
+                                                  R"(,"pid":7},"cmd":"SET_ACTIVITY","nonce":"123456"})")));
+        ASSERT_TRUE(client.receiveFrame(reply));
+        EXPECT_EQ(reply.opcode, 1u);
+        const auto answer = nlohmann::json::parse(reply.body);
+        EXPECT_EQ(answer["nonce"], "123456");
+        if (testCase.refusal.empty()) {
+            EXPECT_TRUE(answer["evt"].is_null());
+            EXPECT_EQ(answer["data"], nlohmann::json::parse(testCase.activity));
+            ASSERT_TRUE(client.send(frameBytes(3, "{}")));
+            EXPECT_TRUE(client.receiveFrame(reply));
+        } else {
+            EXPECT_EQ(answer["evt"], "ERROR");
+            EXPECT_EQ(answer["data"]["code"], 4000);
+            EXPECT_EQ(answer["data"]["message"], testCase.refusal);
+            EXPECT_FALSE(client.receiveFrame(reply));
+        }
+    }
 }
 
 TEST(StandInDiscord, AcceptsReconnectionsAndServesAgainAfterARestart)

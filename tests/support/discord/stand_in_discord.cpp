@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace quillcast::testing {
@@ -146,11 +148,178 @@ Reply judgeHandshake(const std::string& payload)
     return Reply::ready();
 }
 
+// A child of Discord's schema that fails, with the reason its validator gives: "child
+// \"activity\" fails because [child \"details\" fails because [...]]".
+std::string failing(const std::vector<std::string>& path, const std::string& reason)
+{
+    std::string text = reason;
+    for (auto name = path.rbegin(); name != path.rend(); ++name)
+        text = "child \"" + *name + "\" fails because [" + text + "]";
+    return text;
+}
+
+// JavaScript's length: UTF-16 code units. The parser has already refused ill-formed UTF-8.
+std::size_t jsLength(const std::string& utf8)
+{
+    if (utf8.empty())
+        return 0;
+    return static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0));
+}
+
+// Why a string member breaks its limits; empty when it keeps them or is absent.
+std::string lengthFault(const nlohmann::json& object, const std::string& name, std::size_t shortest,
+                        std::size_t longest)
+{
+    if (!object.contains(name))
+        return {};
+    const nlohmann::json& value = object[name];
+    if (!value.is_string())
+        return "\"" + name + "\" must be a string";
+    const std::size_t length = jsLength(value.get<std::string>());
+    if (length < shortest)
+        return "\"" + name + "\" length must be at least " + std::to_string(shortest) + " characters long";
+    if (length > longest)
+        return "\"" + name + "\" length must be less than or equal to " + std::to_string(longest) +
+               " characters long";
+    return {};
+}
+
+// An absolute http or https URI: scheme, "//", a host, and only the characters a URI may hold.
+bool isHttpUri(const std::string& text)
+{
+    std::string lower;
+    for (const char c : text)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::size_t hostAt = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
+    if (hostAt == 0 || hostAt == text.size() ||
+        std::string_view("/?#:@").find(text[hostAt]) != std::string_view::npos)
+        return false;
+    const std::string_view allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                     "-._~:/?#[]@!$&'()*+,;=";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 2])))
+            continue;
+        if (allowed.find(text[at]) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+std::string buttonFault(const nlohmann::json& button)
+{
+    if (!button.is_object())
+        return "\"value\" must be an object";
+    if (!button.contains("label") || !button.contains("url"))
+        return button.contains("label") ? "\"url\" is required" : "\"label\" is required";
+    if (const std::string fault = lengthFault(button, "label", 1, 32); !fault.empty())
+        return failing({"label"}, fault);
+    if (const std::string fault = lengthFault(button, "url", 1, 512); !fault.empty())
+        return failing({"url"}, fault);
+    if (!isHttpUri(button["url"].get<std::string>()))
+        return failing({"url"}, "\"url\" must be a valid uri with a scheme matching the http|https pattern");
+    return {};
+}
+
+// Why Discord refuses the activity; empty when it takes it.
+std::string activityFault(const nlohmann::json& activity)
+{
+    for (const char* name : {"state", "details"}) {
+        if (const std::string fault = lengthFault(activity, name, 2, 128); !fault.empty())
+            return failing({"activity", name}, fault);
+    }
+    if (activity.contains("assets") && activity["assets"].is_object()) {
+        const nlohmann::json& assets = activity["assets"];
+        for (const char* name : {"large_image", "small_image"}) {
+            if (const std::string fault = lengthFault(assets, name, 1, 256); !fault.empty())
+                return failing({"activity", "assets", name}, fault);
+        }
+        for (const char* name : {"large_text", "small_text"}) {
+            if (const std::string fault = lengthFault(assets, name, 2, 128); !fault.empty())
+                return failing({"activity", "assets", name}, fault);
+        }
+    }
+    if (activity.contains("buttons")) {
+        const nlohmann::json& buttons = activity["buttons"];
+        if (!buttons.is_array())
+            return failing({"activity", "buttons"}, "\"buttons\" must be an array");
+        if (buttons.size() > 2)
+            return failing({"activity", "buttons"}, "\"buttons\" must contain less than or equal to 2 items");
+        for (std::size_t index = 0; index < buttons.size(); ++index) {
+            if (const std::string fault = buttonFault(buttons[index]); !fault.empty())
+                return failing({"activity", "buttons", std::to_string(index)}, fault);
+        }
+    }
+    return {};
+}
+
+// Discord's own checks of a command: an activity outside its limits is refused with an
+// error, and the pipe closes.
+Reply judgeCommand(const std::string& payload)
+{
+    const auto command = nlohmann::json::parse(payload, nullptr, false);
+    if (!command.is_object() || !command.contains("cmd") || command["cmd"] != "SET_ACTIVITY" ||
+        !command.contains("args") || !command["args"].is_object() || !command["args"].contains("activity"))
+        return Reply::success();
+    const nlohmann::json& activity = command["args"]["activity"];
+    if (!activity.is_object())
+        return Reply::success();
+    const std::string fault = activityFault(activity);
+    return fault.empty() ? Reply::success() : Reply::error(4000, fault).thenClose();
+}
+
 // Sends a close frame; the caller then drops the connection.
 void closeWith(HANDLE pipe, int code, const std::string& message, HANDLE stop)
 {
     const nlohmann::json body{{"code", code}, {"message", message}};
     writeAll(pipe, frame(opcodeClose, body.dump()), stop);
+}
+
+// Writes the reply; false when the connection ends with it (a close) or the write fails.
+bool writeReply(HANDLE pipe, const Reply& reply, const RequestFacts& facts, HANDLE stop)
+{
+    switch (reply.kind) {
+    case Reply::Kind::Usual:
+    case Reply::Kind::Ready:
+        return writeAll(pipe, frame(1, readyBody()), stop, reply.inPieces);
+    case Reply::Kind::Success: {
+        const nlohmann::json data = facts.activity.is_null() ? nlohmann::json() : facts.activity;
+        const nlohmann::json body{
+            {"cmd", facts.cmd}, {"data", data}, {"evt", nullptr}, {"nonce", facts.nonce}};
+        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
+    }
+    case Reply::Kind::Error: {
+        const nlohmann::json body{{"cmd", facts.cmd},
+                                  {"data", {{"code", reply.code}, {"message", reply.message}}},
+                                  {"evt", "ERROR"},
+                                  {"nonce", facts.nonce}};
+        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
+    }
+    case Reply::Kind::ZeroLength:
+        return writeAll(pipe, frame(1, ""), stop, reply.inPieces);
+    case Reply::Kind::ShortHeader:
+        return writeAll(pipe, frame(1, "").substr(0, 4), stop, reply.inPieces);
+    case Reply::Kind::ShortBody: {
+        std::string bytes;
+        appendLittleEndian(bytes, 1);
+        appendLittleEndian(bytes, 64);
+        return writeAll(pipe, bytes + R"({"cmd":)", stop, reply.inPieces);
+    }
+    case Reply::Kind::NotJson:
+        return writeAll(pipe, frame(1, "this is not JSON"), stop, reply.inPieces);
+    case Reply::Kind::Close:
+        closeWith(pipe, reply.code, reply.message, stop);
+        return false;
+    case Reply::Kind::NoAnswer:
+        return true;
+    case Reply::Kind::Raw:
+        return writeAll(pipe, frame(reply.opcode, reply.body), stop, reply.inPieces);
+    case Reply::Kind::Bytes:
+        return writeAll(pipe, reply.body, stop, reply.inPieces);
+    }
+    return true;
 }
 
 } // namespace
@@ -516,51 +685,12 @@ bool StandInDiscord::answer(Connection& connection, const ReceivedFrame& request
         return false;
     if (reply.kind == Reply::Kind::Usual) {
         const bool inPieces = reply.inPieces;
-        reply = request.opcode == 0 ? judgeHandshake(request.payload) : Reply::success();
+        reply = request.opcode == 0 ? judgeHandshake(request.payload) : judgeCommand(request.payload);
         reply.inPieces = inPieces;
     }
 
-    const RequestFacts facts = readRequest(request.payload);
-    switch (reply.kind) {
-    case Reply::Kind::Usual:
-    case Reply::Kind::Ready:
-        return writeAll(pipe, frame(1, readyBody()), stop, reply.inPieces);
-    case Reply::Kind::Success: {
-        const nlohmann::json data = facts.activity.is_null() ? nlohmann::json() : facts.activity;
-        const nlohmann::json body{
-            {"cmd", facts.cmd}, {"data", data}, {"evt", nullptr}, {"nonce", facts.nonce}};
-        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
-    }
-    case Reply::Kind::Error: {
-        const nlohmann::json body{{"cmd", facts.cmd},
-                                  {"data", {{"code", reply.code}, {"message", reply.message}}},
-                                  {"evt", "ERROR"},
-                                  {"nonce", facts.nonce}};
-        return writeAll(pipe, frame(1, body.dump()), stop, reply.inPieces);
-    }
-    case Reply::Kind::ZeroLength:
-        return writeAll(pipe, frame(1, ""), stop, reply.inPieces);
-    case Reply::Kind::ShortHeader:
-        return writeAll(pipe, frame(1, "").substr(0, 4), stop, reply.inPieces);
-    case Reply::Kind::ShortBody: {
-        std::string bytes;
-        appendLittleEndian(bytes, 1);
-        appendLittleEndian(bytes, 64);
-        return writeAll(pipe, bytes + R"({"cmd":)", stop, reply.inPieces);
-    }
-    case Reply::Kind::NotJson:
-        return writeAll(pipe, frame(1, "this is not JSON"), stop, reply.inPieces);
-    case Reply::Kind::Close:
-        closeWith(pipe, reply.code, reply.message, stop);
-        return false;
-    case Reply::Kind::NoAnswer:
-        return true;
-    case Reply::Kind::Raw:
-        return writeAll(pipe, frame(reply.opcode, reply.body), stop, reply.inPieces);
-    case Reply::Kind::Bytes:
-        return writeAll(pipe, reply.body, stop, reply.inPieces);
-    }
-    return true;
+    const bool written = writeReply(pipe, reply, readRequest(request.payload), stop);
+    return written && !reply.closesAfter;
 }
 
 bool waitUntil(const std::function<bool()>& condition, DWORD limitMs)

@@ -26,7 +26,10 @@
 //     discord.frames()[1].payload ...
 //
 // Un-scripted requests get what Discord would answer: a READY dispatch for a handshake
-// and a success echoing the request's nonce for a command (an error in refusing mode).
+// and a success echoing the request's nonce for a command (an error in refusing mode). A
+// SET_ACTIVITY whose activity breaks one of Discord's limits (texts of 2 to 128 UTF-16 code
+// units, picture keys of 1 to 256, at most 2 buttons with labels of 1 to 32 and absolute
+// http(s) URLs of at most 512) is refused as Discord refuses it: an error, then the pipe closes.
 // Ping (opcode 3) is answered with pong (opcode 4) carrying the same body, unless replies are held.
 namespace quillcast::testing {
 
@@ -61,9 +64,10 @@ struct Reply {
     std::string message;
     std::uint32_t opcode = 1;
     std::string body;
-    DWORD delayMs = 0;     // wait this long before answering
-    bool inPieces = false; // written in three pieces with pauses: header half, header rest and
-                           // half the body, the rest
+    DWORD delayMs = 0;        // wait this long before answering
+    bool inPieces = false;    // written in three pieces with pauses: header half, header rest and
+                              // half the body, the rest
+    bool closesAfter = false; // the pipe is closed once the answer is written
 
     static Reply usual() { return {}; }
     static Reply ready() { return make(Kind::Ready); }
@@ -91,6 +95,12 @@ struct Reply {
         Reply splitReply = *this;
         splitReply.inPieces = true;
         return splitReply;
+    }
+    Reply thenClose() const
+    {
+        Reply closingReply = *this;
+        closingReply.closesAfter = true;
+        return closingReply;
     }
 
 private:
