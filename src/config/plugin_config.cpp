@@ -1,6 +1,7 @@
 #include "config/plugin_config.h"
 
 #include "util/messages.h"
+#include "util/unicode.h"
 
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
@@ -334,13 +335,16 @@ bool isAbsoluteWindowsPath(std::string_view path) noexcept
     if (((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
         isPathSeparator(path[2]))
         return true;
-    return isPathSeparator(path[0]) && isPathSeparator(path[1]) && !isPathSeparator(path[2]);
+    return isPathSeparator(path[0]) && isPathSeparator(path[1]);
 }
 
 // C0 controls (line ends, tabs, NUL), C1 controls, and the line and paragraph separators:
 // what escapes such as \n, \t, \N, \L and \P in double quotes make. No Windows path holds one.
 bool holdsControlCharacter(std::string_view text) noexcept
 {
+    // yaml-cpp writes \N (and \_) as a lone byte, which is not UTF-8; the file's own text is.
+    if (!isValidUtf8(text))
+        return true;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const std::string_view rest = text.substr(at);
         const auto byte = static_cast<unsigned char>(rest[0]);
