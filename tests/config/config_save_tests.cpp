@@ -3,7 +3,6 @@
 #include "message_box_watcher.h"
 
 #include "build_config.h"
-#include "util/messages.h"
 
 namespace quillcast::testing {
 namespace {
