@@ -1,14 +1,18 @@
 #include "config/plugin_config.h"
 
 #include "util/messages.h"
+#include "util/unicode.h"
 
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <tuple>
+#include <unordered_set>
 
 namespace quillcast {
 
@@ -50,70 +54,6 @@ void setDefault(PluginConfig& config, const TextListSetting& entry)
     (config.*entry.field).clear();
 }
 
-void read(const YAML::Node& root, PluginConfig& config, const FlagSetting& entry)
-{
-    config.*entry.field = root[entry.key].as<bool>(entry.defaultValue);
-}
-
-template <typename Number>
-void read(const YAML::Node& root, PluginConfig& config, const NumberSetting<Number>& entry)
-{
-    const Number value = root[entry.key].template as<Number>(entry.defaultValue);
-    config.*entry.field = value < entry.lowest ? entry.defaultValue : value;
-}
-
-void read(const YAML::Node& root, PluginConfig& config, const TextSetting& entry)
-{
-    copyConfigText(config.*entry.field, root[entry.key].as<std::string>(std::string(entry.defaultValue)));
-}
-
-// Any other kind of value gives the default, the empty list.
-void read(const YAML::Node& root, PluginConfig& config, const TextListSetting& entry)
-{
-    std::vector<std::string>& list = config.*entry.field;
-    list.clear();
-    // A missing key gives a node that is not valid, whose kind must not be asked.
-    const YAML::Node node = root[entry.key];
-    if (!node.IsDefined() || !node.IsSequence())
-        return;
-    for (const YAML::Node& item : node) {
-        if (list.size() == entry.maximumCount)
-            break;
-        if (!item.IsScalar())
-            continue;
-        const std::string& text = item.Scalar();
-        if (!text.empty() && text.size() <= entry.maximumBytes && text.find('\0') == std::string::npos)
-            list.push_back(text);
-    }
-}
-
-void write(YAML::Node& root, const PluginConfig& config, const FlagSetting& entry)
-{
-    root[entry.key] = config.*entry.field;
-}
-
-template <typename Number>
-void write(YAML::Node& root, const PluginConfig& config, const NumberSetting<Number>& entry)
-{
-    root[entry.key] = config.*entry.field;
-}
-
-void write(YAML::Node& root, const PluginConfig& config, const TextSetting& entry)
-{
-    root[entry.key] = std::string(configText(config.*entry.field));
-}
-
-void write(YAML::Node& root, const PluginConfig& config, const TextListSetting& entry)
-{
-    YAML::Node list(YAML::NodeType::Sequence);
-    for (const std::string& text : config.*entry.field)
-        list.push_back(text);
-    // An empty list has no block form; "[]" keeps it on the key's line.
-    if (list.size() == 0)
-        list.SetStyle(YAML::EmitterStyle::Flow);
-    root[entry.key] = list;
-}
-
 // Where a settings file's error lies, as Notepad++ shows it: lines and columns from 1, one
 // column per character, a tab reaching the next multiple of Notepad++'s default tab width.
 struct ErrorPlace {
@@ -130,15 +70,23 @@ bool isKeyCharacter(char c, bool first) noexcept
     return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
 }
 
+// A key a message may name: a name of at most longestKeyNamed key characters.
+bool isKeyName(std::string_view name) noexcept
+{
+    if (name.empty() || name.size() > longestKeyNamed)
+        return false;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (!isKeyCharacter(name[at], at == 0))
+            return false;
+    }
+    return true;
+}
+
 // "name:" at the very start of a line, as the root mapping's keys stand; empty otherwise.
 std::string_view keyStartingLine(std::string_view line) noexcept
 {
-    std::size_t length = 0;
-    while (length < line.size() && length <= longestKeyNamed && isKeyCharacter(line[length], length == 0))
-        ++length;
-    if (length == 0 || length > longestKeyNamed || length == line.size() || line[length] != ':')
-        return {};
-    return line.substr(0, length);
+    const std::string_view key = line.substr(0, line.substr(0, longestKeyNamed + 1).find(':'));
+    return key.size() < line.size() && isKeyName(key) ? key : std::string_view{};
 }
 
 // The key whose value holds the line at lineStart: the key that starts it, or for a line that
@@ -160,11 +108,9 @@ std::string keyHolding(std::string_view text, std::size_t lineStart)
     }
 }
 
-// yaml-cpp's marks count lines from 0 and columns in bytes from 0.
-ErrorPlace placeOf(std::string_view text, const YAML::Mark& mark)
+// The place of the byte at position, on the line that starts at lineStart; line counts from 0.
+ErrorPlace placeOf(std::string_view text, std::size_t line, std::size_t lineStart, std::size_t position)
 {
-    const std::size_t position = std::min(static_cast<std::size_t>(mark.pos), text.size());
-    const std::size_t lineStart = position - std::min(static_cast<std::size_t>(mark.column), position);
     std::size_t column = 0;
     for (std::size_t at = lineStart; at < position; ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
@@ -173,7 +119,27 @@ ErrorPlace placeOf(std::string_view text, const YAML::Mark& mark)
         else if ((byte & 0xC0) != 0x80)
             ++column;
     }
-    return {static_cast<std::size_t>(mark.line) + 1, column + 1, keyHolding(text, lineStart)};
+    return {line + 1, column + 1, keyHolding(text, lineStart)};
+}
+
+// Where a mark points in text. yaml-cpp's marks count lines from 0 and columns in bytes from 0.
+struct MarkedByte {
+    std::size_t line;
+    std::size_t lineStart;
+    std::size_t position;
+};
+
+MarkedByte markedByte(std::string_view text, const YAML::Mark& mark) noexcept
+{
+    const std::size_t position = std::min(static_cast<std::size_t>(mark.pos), text.size());
+    return {static_cast<std::size_t>(mark.line),
+            position - std::min(static_cast<std::size_t>(mark.column), position), position};
+}
+
+ErrorPlace placeOf(std::string_view text, const YAML::Mark& mark)
+{
+    const MarkedByte marked = markedByte(text, mark);
+    return placeOf(text, marked.line, marked.lineStart, marked.position);
 }
 
 struct SyntaxDescription {
@@ -231,14 +197,230 @@ const char* describeSyntaxError(const std::string& parserMessage) noexcept
     return message::settingsSyntax::notYaml;
 }
 
+// What yaml-cpp reports for a tab in the indentation depends on what follows the tab.
+bool mayComeFromATab(std::string_view description) noexcept
+{
+    namespace syntax = message::settingsSyntax;
+    for (const std::string_view layout : {syntax::indentation, syntax::strayListItem, syntax::strayKey,
+                                          syntax::secondColon, syntax::tabIndentation, syntax::notYaml}) {
+        if (description == layout)
+            return true;
+    }
+    return false;
+}
+
+// The first tab among the blanks that open the line at lineStart.
+std::optional<std::size_t> indentingTab(std::string_view text, std::size_t lineStart) noexcept
+{
+    for (std::size_t at = lineStart; at < text.size() && (text[at] == ' ' || text[at] == '\t'); ++at) {
+        if (text[at] == '\t')
+            return at;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void raiseAt(std::string_view fileName, const ErrorPlace& place, std::string_view description)
+{
+    throw UserFacingError(message::settingsNotRead(
+        fileName, message::settingsErrorAt(place.line, place.column, place.key, description)));
+}
+
 [[noreturn]] void raiseAt(std::string_view text, std::string_view fileName, const YAML::Mark& mark,
                           std::string_view description)
 {
     if (mark.is_null())
         throw UserFacingError(message::settingsNotRead(fileName, description));
-    const ErrorPlace place = placeOf(text, mark);
-    throw UserFacingError(message::settingsNotRead(
-        fileName, message::settingsErrorAt(place.line, place.column, place.key, description)));
+    raiseAt(fileName, placeOf(text, mark), description);
+}
+
+// A fault of the layout on a line indented with a tab is the tab's, reported at the tab.
+[[noreturn]] void raiseSyntaxError(std::string_view text, std::string_view fileName,
+                                   const YAML::ParserException& error)
+{
+    const char* description = describeSyntaxError(error.msg);
+    const YAML::Mark& mark = error.mark;
+    if (!mark.is_null() && mayComeFromATab(description)) {
+        const MarkedByte marked = markedByte(text, mark);
+        if (const std::optional<std::size_t> tab = indentingTab(text, marked.lineStart))
+            raiseAt(fileName, placeOf(text, marked.line, marked.lineStart, *tab),
+                    message::settingsSyntax::tabIndentation);
+    }
+    raiseAt(text, fileName, mark, description);
+}
+
+// The document being read, so that a reader can raise an error at the place of a value.
+struct Source {
+    const YAML::Node& root;
+    std::string_view text;
+    std::string_view fileName;
+
+    // At node, inside the value of key, whatever the line holds.
+    [[noreturn]] void raiseAtValue(const YAML::Node& node, std::string_view key,
+                                   std::string_view description) const
+    {
+        const YAML::Mark mark = node.Mark();
+        if (mark.is_null())
+            throw UserFacingError(message::settingsNotRead(fileName, description));
+        ErrorPlace place = placeOf(text, mark);
+        place.key = key;
+        quillcast::raiseAt(fileName, place, description);
+    }
+};
+
+// yaml-cpp keeps every pair of a mapping but finds only the first of a key: the values of a
+// key written again would be ignored.
+void refuseRepeatedKeys(const Source& source)
+{
+    if (!source.root.IsMap())
+        return;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& pair : source.root) {
+        if (!pair.first.IsScalar())
+            continue;
+        const std::string& key = pair.first.Scalar();
+        if (!seen.insert(key).second)
+            source.raiseAtValue(pair.first, isKeyName(key) ? key : std::string_view{},
+                                message::settingsValue::duplicateKey);
+    }
+}
+
+void read(const Source& source, PluginConfig& config, const FlagSetting& entry)
+{
+    config.*entry.field = source.root[entry.key].as<bool>(entry.defaultValue);
+}
+
+// Decimal whatever the digits look like: yaml-cpp's own conversion reads "0300" as octal and
+// "0x10" as hexadecimal. Anything else, or a number out of range, is of the wrong kind.
+template <typename Number> std::optional<Number> decimalValue(const YAML::Node& node)
+{
+    if (!node.IsDefined() || !node.IsScalar())
+        return std::nullopt;
+    std::string_view digits = node.Scalar();
+    if (digits.starts_with('+') && !digits.starts_with("+-"))
+        digits.remove_prefix(1);
+    Number value{};
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc{} || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+template <typename Number>
+void read(const Source& source, PluginConfig& config, const NumberSetting<Number>& entry)
+{
+    const Number value = decimalValue<Number>(source.root[entry.key]).value_or(entry.defaultValue);
+    config.*entry.field = value < entry.lowest ? entry.defaultValue : value;
+}
+
+void read(const Source& source, PluginConfig& config, const TextSetting& entry)
+{
+    copyConfigText(config.*entry.field,
+                   source.root[entry.key].as<std::string>(std::string(entry.defaultValue)));
+}
+
+bool isPathSeparator(char c) noexcept
+{
+    return c == '\\' || c == '/';
+}
+
+// A drive and a separator ("C:\x", "C:/x"), or two separators that open a network or device
+// path ("\\server\share", "\\?\C:\x"). Any other path depends on a current folder and hides
+// nothing for certain.
+bool isAbsoluteWindowsPath(std::string_view path) noexcept
+{
+    if (path.size() < 3)
+        return false;
+    const char drive = path[0];
+    if (((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) && path[1] == ':' &&
+        isPathSeparator(path[2]))
+        return true;
+    return isPathSeparator(path[0]) && isPathSeparator(path[1]);
+}
+
+// C0 controls (line ends, tabs, NUL), C1 controls, and the line and paragraph separators:
+// what escapes such as \n, \t, \N, \L and \P in double quotes make. No Windows path holds one.
+bool holdsControlCharacter(std::string_view text) noexcept
+{
+    // yaml-cpp writes \N (and \_) as a lone byte, which is not UTF-8; the file's own text is.
+    if (!isValidUtf8(text))
+        return true;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::string_view rest = text.substr(at);
+        const auto byte = static_cast<unsigned char>(rest[0]);
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        if (byte < 0x20 ||
+            (byte == 0xC2 && rest.size() >= 2 && (static_cast<unsigned char>(rest[1]) & 0xE0) == 0x80) ||
+            rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+            return true;
+    }
+    return false;
+}
+
+// A folder that could not be hidden is reported: dropped in silence, its files would show.
+std::string folderOf(const Source& source, const YAML::Node& item, const TextListSetting& entry)
+{
+    if (!item.IsScalar())
+        source.raiseAtValue(item, entry.key, message::settingsValue::folderNotText);
+    const std::string& path = item.Scalar();
+    if (holdsControlCharacter(path))
+        source.raiseAtValue(item, entry.key, message::settingsValue::folderHoldsControlCharacter);
+    if (path.size() > entry.maximumBytes)
+        source.raiseAtValue(item, entry.key, message::settingsValue::folderPathTooLong(entry.maximumBytes));
+    if (!isAbsoluteWindowsPath(path))
+        source.raiseAtValue(item, entry.key, message::settingsValue::folderNotAbsolute);
+    return path;
+}
+
+// A single path is a list of one; no value, or an empty item ("-" alone), names no folder.
+void read(const Source& source, PluginConfig& config, const TextListSetting& entry)
+{
+    std::vector<std::string>& list = config.*entry.field;
+    list.clear();
+    // A missing key gives a node that is not valid, whose kind must not be asked.
+    const YAML::Node node = source.root[entry.key];
+    if (!node.IsDefined() || node.IsNull())
+        return;
+    if (node.IsScalar()) {
+        list.push_back(folderOf(source, node, entry));
+        return;
+    }
+    if (!node.IsSequence())
+        source.raiseAtValue(node, entry.key, message::settingsValue::folderListExpected);
+    for (const YAML::Node& item : node) {
+        if (item.IsNull())
+            continue;
+        if (list.size() == entry.maximumCount)
+            source.raiseAtValue(item, entry.key, message::settingsValue::tooManyFolders(entry.maximumCount));
+        list.push_back(folderOf(source, item, entry));
+    }
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const FlagSetting& entry)
+{
+    root[entry.key] = config.*entry.field;
+}
+
+template <typename Number>
+void write(YAML::Node& root, const PluginConfig& config, const NumberSetting<Number>& entry)
+{
+    root[entry.key] = config.*entry.field;
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const TextSetting& entry)
+{
+    root[entry.key] = std::string(configText(config.*entry.field));
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const TextListSetting& entry)
+{
+    YAML::Node list(YAML::NodeType::Sequence);
+    for (const std::string& text : config.*entry.field)
+        list.push_back(text);
+    // An empty list has no block form; "[]" keeps it on the key's line.
+    if (list.size() == 0)
+        list.SetStyle(YAML::EmitterStyle::Flow);
+    root[entry.key] = list;
 }
 
 } // namespace
@@ -283,7 +465,7 @@ PluginConfig readConfigDocument(std::string_view text, std::string_view fileName
     } catch (const YAML::DeepRecursion& error) {
         raiseAt(text, fileName, error.mark, message::settingsSyntax::tooDeep);
     } catch (const YAML::ParserException& error) {
-        raiseAt(text, fileName, error.mark, describeSyntaxError(error.msg));
+        raiseSyntaxError(text, fileName, error);
     }
     // A const root: looking a key up in a sequence must not turn it into a mapping.
     const YAML::Node root = document;
@@ -292,9 +474,11 @@ PluginConfig readConfigDocument(std::string_view text, std::string_view fileName
     if (root.IsScalar())
         raiseAt(text, fileName, root.Mark(), message::settingsSyntax::rootNotMapping);
 
+    const Source source{root, text, fileName};
+    refuseRepeatedKeys(source);
     PluginConfig config;
     setDefaultConfig(config);
-    forEachSetting([&root, &config](const auto& entry) { read(root, config, entry); });
+    forEachSetting([&source, &config](const auto& entry) { read(source, config, entry); });
     return config;
 }
 

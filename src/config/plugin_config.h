@@ -71,9 +71,10 @@ struct TextSetting {
     const char* defaultValue;
 };
 
-// A list of texts from outside: an entry that is not a non-empty text is skipped, and so is
-// one longer than maximumBytes (cut, a path would name another folder); entries after the
-// first maximumCount are dropped.
+// A list of absolute Windows paths from outside; a single path is a list of one. An entry that
+// cannot be such a path (not a text, a control character, longer than maximumBytes, relative)
+// and an entry past the first maximumCount are errors of the file: dropped, or cut to another
+// folder, they would leave the folder's files showing.
 struct TextListSetting {
     const char* key;
     std::vector<std::string> PluginConfig::*field;
@@ -147,8 +148,9 @@ PluginConfig loadConfigFile(const std::wstring& path);
 void copyConfigText(char (&field)[configTextSize], std::string_view text) noexcept;
 std::string_view configText(const char (&field)[configTextSize]) noexcept;
 
-// The YAML mapping without the file: reads one document with the fall-backs and range rules
-// (throwing as loadConfig does; fileName names the file in the messages), and writes every key
+// The YAML mapping without the file: reads one document with the fall-backs and range rules,
+// numbers in decimal, a key written twice an error (throwing as loadConfig does; fileName names
+// the file in the messages), and writes every key
 // in the order of settingKeys, with CR LF line ends: one line per key, a list as a block
 // sequence below its key, an empty list as "[]".
 PluginConfig readConfigDocument(std::string_view text, std::string_view fileName);

@@ -44,6 +44,19 @@ std::string settingsErrorAt(std::size_t line, std::size_t column, std::string_vi
     return concat({place, ", key \"", key, "\": ", description});
 }
 
+std::string settingsValue::folderPathTooLong(std::size_t maximumBytes)
+{
+    return concat({"this folder path is longer than ", std::to_string(maximumBytes),
+                   " bytes, the most Quillcast reads; hide a folder with a shorter path that holds it."});
+}
+
+std::string settingsValue::tooManyFolders(std::size_t maximumCount)
+{
+    return concat({"more than ", std::to_string(maximumCount),
+                   " folders are listed, the most Quillcast reads; hide a folder that holds several of them "
+                   "instead."});
+}
+
 std::string settingsNotLoaded(std::string_view problem)
 {
     return concat({problem, " ", runsWithDefaults});

@@ -55,7 +55,8 @@ inline constexpr char strayListItem[] = "a list item (\"- \") stands where a set
 inline constexpr char strayKey[] = "a key stands where it cannot.";
 inline constexpr char secondColon[] =
     "a second colon followed by a space; put a text that holds \": \" in quotes.";
-inline constexpr char tabIndentation[] = "a tab is used for indentation; indent with spaces.";
+inline constexpr char tabIndentation[] = "a tab indents this line, and YAML does not allow tabs for "
+                                         "indentation; indent with spaces.";
 inline constexpr char unknownEscape[] =
     "a backslash in double quotes starts an unknown escape; write \\\\ for a backslash, or use single "
     "quotes.";
@@ -73,6 +74,27 @@ inline constexpr char notYaml[] = "the text is not written in the form \"key: va
 inline constexpr char rootNotMapping[] =
     "a single value stands where settings of the form \"key: value\" are expected.";
 } // namespace settingsSyntax
+
+// What is wrong with a value the file holds, at its place.
+namespace settingsValue {
+inline constexpr char duplicateKey[] = "this key appears twice in the file; keep one of the two.";
+inline constexpr char folderListExpected[] =
+    "a group stands where a list of folders is expected; write each folder on a line of its own, "
+    "as \"  - C:\\notes\".";
+inline constexpr char folderNotText[] =
+    "this list entry is not a folder path; write each folder on a line of its own after \"- \", and put "
+    "a path that holds \": \" in single quotes.";
+inline constexpr char folderHoldsControlCharacter[] =
+    "this folder path holds a line end, a tab or another control character, which a backslash in double "
+    "quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the path in single quotes, or without "
+    "quotes.";
+inline constexpr char folderNotAbsolute[] =
+    "this entry is not a whole folder path, so it can never match; write the folder with its drive, as "
+    "C:\\notes, or as a network path, as \\\\server\\share.";
+// The limits of the list, as the loader takes them.
+std::string folderPathTooLong(std::size_t maximumBytes);
+std::string tooManyFolders(std::size_t maximumCount);
+} // namespace settingsValue
 
 // The settings file could not be read: at start-up, and after the user saved it in the editor.
 std::string settingsNotLoaded(std::string_view problem);       // ends with runsWithDefaults

@@ -107,6 +107,21 @@ const LoadCase loadCases[] = {
      [](PluginConfig& c) { c.idleTime = -2147483647 - 1; }},
     {"IdleTimeBeyondSigned32Bits", "idleTime: 2147483648\n", {}},
     {"IdleTimeWord", "idleTime: later\n", {}},
+    {"NumbersWithLeadingZerosAreDecimal",
+     "idleTime: 0300\nrefreshTime: 015000\nclientId: 010000000000000000\n",
+     [](PluginConfig& c) {
+         c.idleTime = 300;
+         c.refreshTime = 15000;
+         c.clientId = 10000000000000000;
+     }},
+    {"NegativeIdleTimeWithLeadingZeros", "idleTime: -0042\n", [](PluginConfig& c) { c.idleTime = -42; }},
+    {"IdleTimeWithAPlusSignInQuotes", "idleTime: \"+60\"\n", [](PluginConfig& c) { c.idleTime = 60; }},
+    {"HexadecimalNumbersAreOfTheWrongKind",
+     "idleTime: 0x10\nrefreshTime: 0x4000\nclientId: 0x2386F26FC10000\n",
+     {}},
+    {"NumbersThatAreNotWholeDecimalsAreOfTheWrongKind",
+     "idleTime: 1e3\nrefreshTime: 16000.0\nclientId: +-10000000000000000\n",
+     {}},
     {"TextsExplicitNullAreTheWordNull", "detailsFormat:\nstateFormat: ~\nlargeTextFormat: null\n",
      [](PluginConfig& c) {
          copyConfigText(c.detailsFormat, "null");
@@ -134,26 +149,28 @@ const LoadCase loadCases[] = {
     {"CutAfterAWholeCharacterKeepsIt", "detailsFormat: " + text(125) + "\xC3\xA9z\n",
      [](PluginConfig& c) { copyConfigText(c.detailsFormat, text(125) + "\xC3\xA9"); }},
     {"RootSequenceGivesAllDefaults", "- enable: false\n- idleTime: 5\n", {}},
-    {"HiddenWorkspacesBlockList",
-     "hiddenWorkspaces:\n  - C:\\work\\secret\n  - 'D:/client x/'\n  - \\\\server\\share\n",
+    {"HiddenWorkspacesBlockListOfEveryAbsoluteForm",
+     "hiddenWorkspaces:\n  - C:\\work\\secret\n  - 'D:/client x/'\n  - \\\\server\\share\n  - //nas/notes\n"
+     "  - '\\\\?\\C:\\long'\n  - z:\\\n  - \"C:\\\\escaped\\\\temp\"\n",
      [](PluginConfig& c) {
-         c.hiddenWorkspaces = {"C:\\work\\secret", "D:/client x/", "\\\\server\\share"};
+         c.hiddenWorkspaces = {"C:\\work\\secret", "D:/client x/", "\\\\server\\share", "//nas/notes",
+                               "\\\\?\\C:\\long",  "z:\\",         "C:\\escaped\\temp"};
      }},
-    {"HiddenWorkspacesFlowList", "hiddenWorkspaces: [C:\\a, \"caf\\u00E9\"]\n",
+    {"HiddenWorkspacesFlowList", "hiddenWorkspaces: [C:\\a, \"D:\\\\caf\\u00E9\"]\n",
      [](PluginConfig& c) {
-         c.hiddenWorkspaces = {"C:\\a", "caf\xC3\xA9"};
+         c.hiddenWorkspaces = {"C:\\a", "D:\\caf\xC3\xA9"};
      }},
     {"HiddenWorkspacesEmptyList", "hiddenWorkspaces: []\n", {}},
-    {"HiddenWorkspacesOfTheWrongKindGiveTheEmptyList", "hiddenWorkspaces: C:\\work\n", {}},
-    {"HiddenWorkspacesAMappingGivesTheEmptyList", "hiddenWorkspaces: {a: C:\\work}\n", {}},
+    {"HiddenWorkspacesASinglePathIsAListOfOne", "hiddenWorkspaces: C:\\notes\n",
+     [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\notes"}; }},
+    {"HiddenWorkspacesASingleQuotedPathKeepsItsBackslashes", "hiddenWorkspaces: 'C:\\notes\\temp'\n",
+     [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\notes\\temp"}; }},
     {"HiddenWorkspacesNullGivesTheEmptyList", "hiddenWorkspaces:\n", {}},
-    {"HiddenWorkspacesEntriesThatAreNotTextsAreSkipped",
-     "hiddenWorkspaces:\n  - ~\n  -\n  - ''\n  - [C:\\a]\n  - {b: c}\n  - C:\\kept\n  - \"nul\\0inside\"\n",
+    {"HiddenWorkspacesEmptyItemsNameNoFolder", "hiddenWorkspaces:\n  - ~\n  -\n  - C:\\kept\n  -\n",
      [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\kept"}; }},
-    {"HiddenWorkspacesKeepTheFirst256", "hiddenWorkspaces:\n" + listOf(300),
+    {"HiddenWorkspacesHold256", "hiddenWorkspaces:\n" + listOf(256),
      [](PluginConfig& c) { c.hiddenWorkspaces = foldersUpTo(256); }},
-    {"HiddenWorkspacesSkipAPathLongerThan4096Bytes",
-     "hiddenWorkspaces:\n  - C:\\" + text(4093) + "\n  - C:\\" + text(4094) + "\n",
+    {"HiddenWorkspacesHoldAPathOf4096Bytes", "hiddenWorkspaces:\n  - C:\\" + text(4093) + "\n",
      [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\" + text(4093)}; }},
     {"FileOfExactly1MB", padded("enable: false\n# ", 1024 * 1024), [](PluginConfig& c) { c.enable = false; }},
     {"AnyOrderOtherKeysCommentsAndCrLf",
@@ -299,7 +316,32 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     EXPECT_TRUE(sameSettings(config, again));
 }
 
-class LoadConfig : public ConfigFileTest {};
+class LoadConfig : public ConfigFileTest {
+public:
+    // loadConfig raises text, and leaves the settings in force and their lock alone.
+    void expectLoadRaises(const std::string& text)
+    {
+        PluginConfig before = defaults();
+        before.idleTime = 4242;
+        copyConfigText(before.stateFormat, "before the load");
+        before.hiddenWorkspaces = {"C:\\kept"};
+        setCurrentConfig(before);
+        try {
+            loadConfig();
+            ADD_FAILURE() << "loadConfig did not raise";
+        } catch (const UserFacingError& error) {
+            EXPECT_EQ(error.what(), text);
+        }
+        EXPECT_TRUE(sameRecords(currentConfig(), before));
+        EXPECT_TRUE(configLockFreeElsewhere());
+    }
+
+    // The text of a file that could not be read, for the reason given.
+    std::string notRead(const std::string& reason) const
+    {
+        return "Quillcast could not read its settings file \"" + configFileText() + "\": " + reason;
+    }
+};
 
 TEST_F(LoadConfig, WithoutAFileGivesTheDefaultsAndCreatesNothing)
 {
@@ -313,159 +355,198 @@ TEST_F(LoadConfig, WithoutAFileGivesTheDefaultsAndCreatesNothing)
     EXPECT_TRUE(configDirectoryEntries().empty());
 }
 
-struct LoadFailure {
-    const char* name;
-    std::function<void(ConfigFileTest&)> arrange;
-    // The whole text raised, from the file's name as the messages give it.
-    std::function<std::string(const std::string& file)> message;
-};
-
-void PrintTo(const LoadFailure& failure, std::ostream* out)
+TEST_F(LoadConfig, WithoutADirectoryFromTheHostRaisesThatTheFileCannotBeFound)
 {
-    *out << failure.name;
+    host_.state().configDirectory.clear();
+    expectLoadRaises("Quillcast could not find its settings file: Notepad++ did not name its plug-in "
+                     "configuration folder.");
 }
 
-class LoadFailures : public LoadConfig, public ::testing::WithParamInterface<LoadFailure> {};
-
-std::string notRead(const std::string& file, const std::string& reason)
+TEST_F(LoadConfig, ADirectoryInPlaceOfTheFileRaisesTheSystemsReason)
 {
-    return message::settingsNotRead(file, reason);
+    std::filesystem::create_directories(configFile());
+    expectLoadRaises(notRead(systemText(ERROR_ACCESS_DENIED)));
 }
-
-const LoadFailure loadFailures[] = {
-    {"HostGivesNoDirectory", [](ConfigFileTest& test) { test.host_.state().configDirectory.clear(); },
-     [](const std::string&) { return std::string(message::settingsFolderUnknown); }},
-    {"FileIsADirectory",
-     [](ConfigFileTest& test) {
-         std::filesystem::create_directories(test.configDirectory() / L"Quillcast.yaml");
-     },
-     [](const std::string& file) { return notRead(file, systemText(ERROR_ACCESS_DENIED)); }},
-    {"SyntaxError", [](ConfigFileTest& test) { test.writeConfigFile("enable: [true\n"); },
-     [](const std::string& file) {
-         return notRead(file,
-                        message::settingsErrorAt(2, 1, "enable", message::settingsSyntax::unclosedList));
-     }},
-    {"EmptyFile", [](ConfigFileTest& test) { test.writeConfigFile(""); },
-     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
-    {"OnlyComments", [](ConfigFileTest& test) { test.writeConfigFile("# enable: false\n"); },
-     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
-    {"LoneTilde", [](ConfigFileTest& test) { test.writeConfigFile("~\n"); },
-     [](const std::string& file) { return notRead(file, message::settingsFileEmpty); }},
-    {"RootIsAPlainWord", [](ConfigFileTest& test) { test.writeConfigFile("quillcast\n"); },
-     [](const std::string& file) {
-         return notRead(file, message::settingsErrorAt(1, 1, "", message::settingsSyntax::rootNotMapping));
-     }},
-    {"LargerThan1MB",
-     [](ConfigFileTest& test) { test.writeConfigFile(padded("enable: false\n# ", 1024 * 1024 + 1)); },
-     [](const std::string& file) { return notRead(file, message::settingsFileTooLarge); }},
-    {"Utf16SyntaxErrorCountsCharacters",
-     [](ConfigFileTest& test) {
-         test.writeConfigFile(utf16("idleTime: 60\r\nstateFormat: \xC3\xA9t\xC3\xA9: x\r\n", false));
-     },
-     [](const std::string& file) {
-         return notRead(file,
-                        message::settingsErrorAt(2, 17, "stateFormat", message::settingsSyntax::secondColon));
-     }},
-};
-
-TEST_P(LoadFailures, RaiseTheirMessageAndLeaveTheRecordAndTheLockAlone)
-{
-    GetParam().arrange(*this);
-    PluginConfig before = defaults();
-    before.idleTime = 4242;
-    copyConfigText(before.stateFormat, "before the load");
-    before.hiddenWorkspaces = {"C:\\kept"};
-    setCurrentConfig(before);
-
-    try {
-        loadConfig();
-        ADD_FAILURE() << "loadConfig did not raise";
-    } catch (const UserFacingError& error) {
-        EXPECT_EQ(error.what(), GetParam().message(configFileText()));
-    }
-    EXPECT_TRUE(sameRecords(currentConfig(), before));
-    EXPECT_TRUE(configLockFreeElsewhere());
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, LoadFailures, ::testing::ValuesIn(loadFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadConfig, FileThatCannotBeOpenedRaisesTheSystemsReasonAndReleasesTheLock)
 {
     writeConfigFile("enable: false\n");
-    const PluginConfig before = defaults();
-    setCurrentConfig(before);
-    {
-        // Opened without sharing, as another program may hold it.
-        FileHandle held(CreateFileW(configFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(held.valid());
-        try {
-            loadConfig();
-            ADD_FAILURE() << "loadConfig did not raise";
-        } catch (const UserFacingError& error) {
-            EXPECT_EQ(error.what(), notRead(configFileText(), systemText(ERROR_SHARING_VIOLATION)));
-        }
-    }
-    EXPECT_TRUE(sameRecords(currentConfig(), before));
-    EXPECT_TRUE(configLockFreeElsewhere());
+    // Opened without sharing, as another program may hold it.
+    FileHandle held(CreateFileW(configFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held.valid());
+    expectLoadRaises(notRead(systemText(ERROR_SHARING_VIOLATION)));
 }
 
-struct SyntaxCase {
+// A file whose text is wrong: the reason after the file's name, as the user reads it.
+struct SettingsError {
     const char* name;
-    std::string document;
-    std::size_t line; // as Notepad++ counts, from 1
-    std::size_t column;
-    const char* key;
-    const char* description;
+    std::string bytes;
+    const char* reason;
 };
 
-void PrintTo(const SyntaxCase& syntaxCase, std::ostream* out)
+void PrintTo(const SettingsError& settingsError, std::ostream* out)
 {
-    *out << syntaxCase.name;
+    *out << settingsError.name;
 }
 
-class SyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
+class SettingsErrors : public LoadConfig, public ::testing::WithParamInterface<SettingsError> {};
 
 // The place is the one Notepad++'s status bar shows there: a column per character, a tab up
 // to the next multiple of four.
-TEST_P(SyntaxErrors, NameTheirPlaceTheirKeyAndTheFaultInPlainWords)
+TEST_P(SettingsErrors, NameTheirPlaceTheirKeyAndTheFaultInPlainWords)
 {
-    const SyntaxCase& syntax = GetParam();
-    try {
-        readConfigDocument(syntax.document, "C:\\npp\\Quillcast.yaml");
-        ADD_FAILURE() << "the document was read";
-    } catch (const UserFacingError& error) {
-        const std::string text = error.what();
-        EXPECT_EQ(text, message::settingsNotRead("C:\\npp\\Quillcast.yaml",
-                                                 message::settingsErrorAt(syntax.line, syntax.column,
-                                                                          syntax.key, syntax.description)));
-        for (const char* jargon : {"yaml-cpp", "YAML", "exception", "operator[]", "std::"})
-            EXPECT_EQ(text.find(jargon), std::string::npos) << text;
-    }
+    writeConfigFile(GetParam().bytes);
+    expectLoadRaises(notRead(GetParam().reason));
+    for (const char* jargon :
+         {"yaml-cpp", "YAML::", "illegal", "not found", "exception", "operator[]", "std::"})
+        EXPECT_EQ(std::string(GetParam().reason).find(jargon), std::string::npos) << jargon;
 }
 
-namespace syntax = message::settingsSyntax;
+std::string nested(std::size_t depth)
+{
+    return "detailsFormat: " + std::string(depth, '[') + std::string(depth, ']') + "\n";
+}
 
-const SyntaxCase syntaxCases[] = {
-    {"UnclosedListAtTheEnd", "enable: [false\n", 2, 1, "enable", syntax::unclosedList},
-    {"UnclosedGroup", "idleTime: 5\nhideState: {a: 1\n", 3, 1, "hideState", syntax::unclosedGroup},
-    {"SecondColon", "detailsFormat: a: b\n", 1, 17, "detailsFormat", syntax::secondColon},
-    {"ColumnsCountCharactersNotBytes", "detailsFormat: caf\xC3\xA9 \xE2\x82\xAC: b\n", 1, 22, "detailsFormat",
-     syntax::secondColon},
-    {"TabReachesTheNextMultipleOfFour", "stateFormat: \"a\t\\q\"\n", 1, 19, "stateFormat",
-     syntax::unknownEscape},
-    {"CrLfLineEnds", "idleTime: 5\r\nenable: [x\r\n", 3, 1, "enable", syntax::unclosedList},
-    {"TabIndentationNamesNoKey", "enable: true\n\tidleTime: 5\n", 2, 1, "", syntax::tabIndentation},
-    {"ListItemAfterAKey", "enable: true\n- b\n", 2, 1, "", syntax::indentation},
-    {"InsideTheHiddenWorkspacesList", "hiddenWorkspaces:\n  - C:\\a\n  # mine\n  - [x\n", 5, 1,
-     "hiddenWorkspaces", syntax::unclosedList},
-    {"CharacterThatCannotStartAValue", "@x\n", 1, 1, "", syntax::badCharacter},
-    {"UnknownDirective", "%YAML 2.0\n---\nenable: true\n", 1, 1, "", syntax::badDirective},
-    {"ReferenceToNoAnchor", "langImage: *nothing\n", 1, 12, "langImage", syntax::badReference},
+const SettingsError settingsErrors[] = {
+    {"UnclosedListAtTheEnd", "enable: [false\n",
+     "line 2, column 1, key \"enable\": a list that starts with \"[\" has no closing \"]\"."},
+    {"CrLfLineEnds", "idleTime: 5\r\nenable: [x\r\n",
+     "line 3, column 1, key \"enable\": a list that starts with \"[\" has no closing \"]\"."},
+    {"InsideTheHiddenWorkspacesList", "hiddenWorkspaces:\n  - C:\\a\n  # mine\n  - [x\n",
+     "line 5, column 1, key \"hiddenWorkspaces\": a list that starts with \"[\" has no closing \"]\"."},
+    {"UnclosedGroup", "idleTime: 5\nhideState: {a: 1\n",
+     "line 3, column 1, key \"hideState\": a group that starts with \"{\" has no closing \"}\"."},
+    {"StrayClosing", "enable: ]\n",
+     "line 1, column 9, key \"enable\": a closing \"]\" or \"}\" has no opening one."},
+    {"ListItemAfterAKey", "enable: true\n- b\n",
+     "line 2, column 1: this line does not line up with the lines above it."},
+    {"ListItemAfterAColon", "enable: - a\n",
+     "line 1, column 9, key \"enable\": a list item (\"- \") stands where a setting is expected."},
+    {"KeyMarkAfterAColon", "enable: ? a\n",
+     "line 1, column 9, key \"enable\": a key stands where it cannot."},
+    {"SecondColon", "detailsFormat: a: b\n",
+     "line 1, column 17, key \"detailsFormat\": a second colon followed by a space; put a text that holds "
+     "\": \" in quotes."},
+    {"ColumnsCountCharactersNotBytes", "detailsFormat: caf\xC3\xA9 \xE2\x82\xAC: b\n",
+     "line 1, column 22, key \"detailsFormat\": a second colon followed by a space; put a text that holds "
+     "\": \" in quotes."},
+    {"Utf16ColumnsCountCharacters", utf16("idleTime: 60\r\nstateFormat: \xC3\xA9t\xC3\xA9: x\r\n", false),
+     "line 2, column 17, key \"stateFormat\": a second colon followed by a space; put a text that holds "
+     "\": \" in quotes."},
+    {"TabIndentationNamesNoKey", "enable: true\n\tidleTime: 5\n",
+     "line 2, column 1: a tab indents this line, and YAML does not allow tabs for indentation; indent with "
+     "spaces."},
+    {"TabBeforeAListItem", "hiddenWorkspaces:\n\t- C:\\x\n",
+     "line 2, column 1: a tab indents this line, and YAML does not allow tabs for indentation; indent with "
+     "spaces."},
+    {"TabBeforeAKeyOfAGroup", "stateFormat:\n\ta: b\n",
+     "line 2, column 1: a tab indents this line, and YAML does not allow tabs for indentation; indent with "
+     "spaces."},
+    {"TabAfterSpacesIsFoundWhereItStands", "hiddenWorkspaces:\n  - C:\\a\n  \t- C:\\b\n",
+     "line 3, column 3, key \"hiddenWorkspaces\": a tab indents this line, and YAML does not allow tabs for "
+     "indentation; indent with spaces."},
+    {"TabReachesTheNextMultipleOfFour", "stateFormat: \"a\t\\q\"\n",
+     "line 1, column 19, key \"stateFormat\": a backslash in double quotes starts an unknown escape; write "
+     "\\\\ for a backslash, or use single quotes."},
+    {"BadCharacterEscape", "detailsFormat: \"\\x4\"\n",
+     "line 1, column 21, key \"detailsFormat\": a \\x, \\u or \\U escape in double quotes is not a valid "
+     "character."},
+    {"UnclosedQuoteAtTheEnd", "detailsFormat: \"abc",
+     "line 1, column 20, key \"detailsFormat\": a quoted text has no closing quote."},
+    {"CharacterThatCannotStartAValue", "@x\n",
+     "line 1, column 1: a character that cannot stand here; put the text in quotes."},
+    {"ReferenceToNoAnchor", "langImage: *nothing\n",
+     "line 1, column 12, key \"langImage\": a \"*\" or \"&\" that is not a valid reference; put the text in "
+     "quotes."},
+    {"UnknownDirective", "%YAML 2.0\n---\nenable: true\n",
+     "line 1, column 1: a \"%\" line or a \"!\" tag that is not valid; put the text in quotes."},
+    {"BadBlockText", "detailsFormat: >x\n",
+     "line 1, column 17, key \"detailsFormat\": a block of text after \"|\" or \">\" is not written "
+     "correctly."},
+    {"NestedTooDeeply", nested(3000),
+     "line 1, column 6016, key \"detailsFormat\": lists or groups are nested too deeply."},
+    {"EmptyFile", "", "the file holds no settings."},
+    {"OnlyComments", "# enable: false\n", "the file holds no settings."},
+    {"LoneTilde", "~\n", "the file holds no settings."},
+    {"RootIsAPlainWord", "quillcast\n",
+     "line 1, column 1: a single value stands where settings of the form \"key: value\" are expected."},
+    {"LargerThan1MB", padded("enable: false\n# ", 1024 * 1024 + 1),
+     "the file is larger than 1 MB, too large to hold settings."},
+    {"KeyWrittenAgainAfterTheSavedEmptyList",
+     "hiddenWorkspaces: []\nidleTime: 5\nhiddenWorkspaces:\n  - C:\\notes\n",
+     "line 3, column 1, key \"hiddenWorkspaces\": this key appears twice in the file; keep one of the two."},
+    {"KeyWrittenTwiceInAGroupOnceQuoted", "{enable: true, \"enable\": false}\n",
+     "line 1, column 16, key \"enable\": this key appears twice in the file; keep one of the two."},
+    {"UnknownKeyWrittenTwiceIsNamedByItsPlace", "\"my key\": 1\nidleTime: 5\n\"my key\": 2\n",
+     "line 3, column 1: this key appears twice in the file; keep one of the two."},
+    {"HiddenWorkspacesAGroup", "hiddenWorkspaces: {a: C:\\work}\n",
+     "line 1, column 19, key \"hiddenWorkspaces\": a group stands where a list of folders is expected; write "
+     "each folder on a line of its own, as \"  - C:\\notes\"."},
+    {"HiddenWorkspacesEntryWithAColonIsAGroup", "hiddenWorkspaces:\n  - C:\\a\n  - C:\\notes: my notes\n",
+     "line 3, column 5, key \"hiddenWorkspaces\": this list entry is not a folder path; write each folder on "
+     "a line of its own after \"- \", and put a path that holds \": \" in single quotes."},
+    {"HiddenWorkspacesEntryThatIsAList", "hiddenWorkspaces: [C:\\a, [C:\\b]]\n",
+     "line 1, column 26, key \"hiddenWorkspaces\": this list entry is not a folder path; write each folder "
+     "on "
+     "a line of its own after \"- \", and put a path that holds \": \" in single quotes."},
+    {"HiddenWorkspacesLineEndAndTabFromDoubleQuotes", "hiddenWorkspaces:\n  - \"C:\\notes\\temp\"\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control "
+     "character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the "
+     "path in single quotes, or without quotes."},
+    {"HiddenWorkspacesNulFromDoubleQuotes", "hiddenWorkspaces: \"C:\\0\"\n",
+     "line 1, column 19, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); "
+     "write the path in single quotes, or without quotes."},
+    {"HiddenWorkspacesNextLineFromDoubleQuotes", "hiddenWorkspaces:\n  - \"C:\\Notes\"\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control "
+     "character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the "
+     "path in single quotes, or without quotes."},
+    {"HiddenWorkspacesC1ControlFromAHexEscape", "hiddenWorkspaces:\n  - \"C:\\\\x\\x9Bnotes\"\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control "
+     "character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the "
+     "path in single quotes, or without quotes."},
+    {"HiddenWorkspacesLineSeparatorFromDoubleQuotes", "hiddenWorkspaces: [\"D:\\Local\"]\n",
+     "line 1, column 20, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); "
+     "write the path in single quotes, or without quotes."},
+    {"HiddenWorkspacesParagraphSeparatorFromDoubleQuotes", "hiddenWorkspaces:\n  - \"E:\\Pics\"\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control "
+     "character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the "
+     "path in single quotes, or without quotes."},
+    {"HiddenWorkspacesBlockTextKeepsItsLineEnd", "hiddenWorkspaces:\n  - |\n    C:\\notes\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or another "
+     "control "
+     "character, which a backslash in double quotes makes (\"\\n\" is a line end, \"\\t\" a tab); write the "
+     "path in single quotes, or without quotes."},
+    {"HiddenWorkspacesPathOf4097Bytes", "hiddenWorkspaces:\n  - C:\\a\n  - C:\\" + text(4094) + "\n",
+     "line 3, column 5, key \"hiddenWorkspaces\": this folder path is longer than 4096 bytes, the most "
+     "Quillcast reads; hide a folder with a shorter path that holds it."},
+    {"HiddenWorkspaces257Folders", "hiddenWorkspaces:\n  -\n" + listOf(257),
+     "line 259, column 5, key \"hiddenWorkspaces\": more than 256 folders are listed, the most Quillcast "
+     "reads; hide a folder that holds several of them instead."},
+    {"HiddenWorkspacesRelativePath", "hiddenWorkspaces:\n  - C:\\a\n  - notes\\private\n",
+     "line 3, column 5, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
+     "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
+    {"HiddenWorkspacesDriveWithoutASeparator", "hiddenWorkspaces: [C:notes]\n",
+     "line 1, column 20, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
+     "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
+    {"HiddenWorkspacesOneLeadingSeparator", "hiddenWorkspaces: \\notes\n",
+     "line 1, column 19, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
+     "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
+    {"HiddenWorkspacesEmptyText", "hiddenWorkspaces:\n  - ''\n",
+     "line 2, column 5, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
+     "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
+    {"HiddenWorkspacesItemsAtTheKeysIndentationNameTheKey", "hiddenWorkspaces:\n- C:\\a\n- 42\n",
+     "line 3, column 3, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
+     "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Documents, SyntaxErrors, ::testing::ValuesIn(syntaxCases),
+INSTANTIATE_TEST_SUITE_P(Files, SettingsErrors, ::testing::ValuesIn(settingsErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadConfig, FromAnotherThreadRaisesTheGuardsErrorAndReleasesTheLock)

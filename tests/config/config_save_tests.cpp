@@ -3,7 +3,6 @@
 #include "message_box_watcher.h"
 
 #include "build_config.h"
-#include "util/messages.h"
 
 namespace quillcast::testing {
 namespace {
@@ -42,7 +41,7 @@ PluginConfig unusualSettings()
     config.hideIfPrivate = true;
     config.hideIdleStatus = true;
     config.idleTime = -7;
-    config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "# not a comment",
+    config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "C:\\x # not a comment",
                                "\\\\server\\caf\xC3\xA9"};
     return config;
 }
@@ -65,7 +64,7 @@ const std::string unusualDocument = "hideDetails: true\r\n"
                                     "hiddenWorkspaces:\r\n"
                                     "  - C:\\work\\secret\r\n"
                                     "  - \"D:/client: x/\"\r\n"
-                                    "  - \"# not a comment\"\r\n"
+                                    "  - \"C:\\\\x # not a comment\"\r\n"
                                     "  - \\\\server\\caf\xC3\xA9\r\n";
 
 class SaveConfig : public ConfigFileTest {
@@ -75,15 +74,15 @@ public:
     // The box of a failed write: the file, the system's reason, and what became of the file.
     std::string writeFailure(DWORD error) const
     {
-        return message::settingsNotWritten(configFileText(), systemText(error));
+        return "Quillcast could not save its settings to \"" + configFileText() + "\": " + systemText(error) +
+               " The file is left as it was.";
     }
 
     // The same for a reason that differs between Windows versions: some reason, in its place.
     void expectWriteFailure(const std::string& text) const
     {
-        const std::string pattern = message::settingsNotWritten(configFileText(), "\x01");
-        const std::string before = pattern.substr(0, pattern.find('\x01'));
-        const std::string after = pattern.substr(pattern.find('\x01') + 1);
+        const std::string before = "Quillcast could not save its settings to \"" + configFileText() + "\": ";
+        const std::string after = " The file is left as it was.";
         EXPECT_TRUE(text.starts_with(before) && text.ends_with(after)) << text;
         EXPECT_GT(text.size(), before.size() + after.size()) << "no reason given";
     }
@@ -158,7 +157,8 @@ TEST_F(SaveConfig, WithoutADirectoryFromTheHostReportsThePathError)
     host_.state().configDirectory.clear();
     setCurrentConfig(unusualSettings());
     EXPECT_FALSE(saveConfig());
-    expectOneErrorBox(message::settingsNotSaved(message::settingsFolderUnknown));
+    expectOneErrorBox("Quillcast could not find its settings file: Notepad++ did not name its plug-in "
+                      "configuration folder. The settings were not saved.");
     EXPECT_TRUE(sameRecords(currentConfig(), unusualSettings()));
     EXPECT_TRUE(configLockFreeElsewhere());
 }
@@ -175,7 +175,7 @@ TEST_F(SaveConfig, FromAnotherThreadReportsTheGuardsError)
     EXPECT_FALSE(saved);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
-              message::settingsNotSaved("NppSendMessage cannot be called from a background thread."));
+              "NppSendMessage cannot be called from a background thread. The settings were not saved.");
     EXPECT_EQ(shown[0].caption, "Quillcast");
     EXPECT_EQ(shown[0].icon, MessageBoxIcon::error);
     EXPECT_EQ(shown[0].owner, host_.mainWindow());
