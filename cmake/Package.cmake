@@ -62,8 +62,10 @@ set(notice_arguments
 set(notice_depends Quillcast "${CMAKE_SOURCE_DIR}/cmake/make-notices.cmake" "${QUILLCAST_YAML_CPP_LICENSE}"
                    "${QUILLCAST_NLOHMANN_JSON_LICENSE}")
 if(MINGW)
-  # The link map tells which parts of the mingw-w64 runtime the static link pulled in.
-  set(link_map "${QUILLCAST_PACKAGE_DIR}/Quillcast.map")
+  # The link map tells which parts of the mingw-w64 runtime the static link pulled in. It is
+  # written in the target's own build directory, which exists before the first link.
+  get_target_property(dll_binary_dir Quillcast BINARY_DIR)
+  set(link_map "${dll_binary_dir}/Quillcast.map")
   target_link_options(Quillcast PRIVATE "LINKER:-Map=${link_map}")
   execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libmingwex.a OUTPUT_VARIABLE mingwex
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
