@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Builds a release zip and its .sha256 (see Package.cmake). With DLL set: the plug-in's zip
 # and its Plugin Admin entry; with STRIP set, the zipped DLL is a copy without symbols or
-# debug information. With ASSET_DIR set: the zip of the Discord picture pack.
+# debug information. With ASSET_DIR set: the zip of the Discord picture pack. Both hold
+# NOTICES, the third-party notices.
 
 # Zips the entries of a directory. A fixed time stamp makes the zip, and so its hash, the
 # same for the same files.
@@ -21,16 +22,19 @@ function(write_zip zip directory)
 endfunction()
 
 if(ASSET_DIR)
-  file(GLOB pictures RELATIVE "${ASSET_DIR}" "${ASSET_DIR}/*")
-  list(SORT pictures)
-  write_zip("${ZIP}" "${ASSET_DIR}" ${pictures})
+  set(stage "${OUT_DIR}/asset-stage")
+  file(REMOVE_RECURSE "${stage}")
+  file(COPY "${ASSET_DIR}/" "${NOTICES}" DESTINATION "${stage}")
+  file(GLOB entries RELATIVE "${stage}" "${stage}/*")
+  list(SORT entries)
+  write_zip("${ZIP}" "${stage}" ${entries})
   return()
 endif()
 
 set(stage "${OUT_DIR}/stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/Quillcast")
-file(COPY "${DLL}" DESTINATION "${stage}/Quillcast")
+file(COPY "${DLL}" "${NOTICES}" DESTINATION "${stage}/Quillcast")
 if(STRIP)
   execute_process(COMMAND "${STRIP}" --strip-all "${stage}/Quillcast/Quillcast.dll" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -7,14 +7,15 @@ endif()
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" entries "${listing}")
 list(REMOVE_ITEM entries "Quillcast/" "Quillcast")
-if(NOT entries STREQUAL "Quillcast/Quillcast.dll")
+list(SORT entries)
+if(NOT entries STREQUAL "Quillcast/Quillcast.dll;Quillcast/THIRD-PARTY-NOTICES.txt")
   message(FATAL_ERROR "unexpected zip contents: ${listing}")
 endif()
+file(REMOVE_RECURSE "${SCRATCH}")
+file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${SCRATCH}")
 
 # The zipped DLL ships without debug information.
 if(OBJDUMP)
-  file(REMOVE_RECURSE "${SCRATCH}")
-  file(ARCHIVE_EXTRACT INPUT "${ZIP}" DESTINATION "${SCRATCH}")
   execute_process(COMMAND "${OBJDUMP}" -h "${SCRATCH}/Quillcast/Quillcast.dll" OUTPUT_VARIABLE sections
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -40,8 +41,45 @@ if(NOT id STREQUAL hash OR NOT version STREQUAL VERSION OR NOT folder STREQUAL "
   message(FATAL_ERROR "Plugin Admin entry does not match the package: ${entry}")
 endif()
 
-# Beside the plug-in's zip, the picture pack's zip holds the committed pack as it is: every
-# picture and devicon's licence notice, with its hash recorded.
+# The notices carry the licence texts of what the DLL carries, as their sources word them.
+# The DLL's own symbols tell what is linked in: yaml-cpp, nlohmann-json's number printing,
+# and in the mingw build winpthreads and the runtime's gdtoa.
+file(READ "${SCRATCH}/Quillcast/THIRD-PARTY-NOTICES.txt" notices)
+file(READ "${YAML_CPP_LICENSE}" yaml_cpp_license)
+string(FIND "${notices}" "${yaml_cpp_license}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt lacks yaml-cpp's licence text of ${YAML_CPP_LICENSE}")
+endif()
+set(expected
+    "Permission is hereby granted, free of charge, to any person obtaining a copy of"
+    "The above copyright notice and this permission notice shall be included in all"
+    "Copyright: 2013-2022 Niels Lohmann" "Copyright: 2009 Florian Loitsch")
+if(NM)
+  execute_process(COMMAND "${NM}" "${DLL}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm cannot read ${DLL}")
+  endif()
+  foreach(symbol IN ITEMS "T _ZN4YAML4Load" "grisu2" "T pthread_mutex_lock" "T __gdtoa")
+    string(FIND "${symbols}" "${symbol}" at)
+    if(at LESS 0)
+      message(FATAL_ERROR "${DLL} no longer links ${symbol}: check what its notices cover")
+    endif()
+  endforeach()
+  list(APPEND expected
+       "Files: mingw-w64-libraries/winpthreads/*\nCopyright: 2011-2016 mingw-w64 project\nLicense: expat\n"
+       "Copyright: 2010 Lockless Inc." "Copyright: 1997-2001 Lucent Technologies"
+       "Copyright: 2004, 2005 David M. Gay")
+endif()
+foreach(text IN LISTS expected)
+  string(FIND "${notices}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt lacks \"${text}\"")
+  endif()
+endforeach()
+
+# Beside the plug-in's zip, the picture pack's zip holds the committed pack as it is, every
+# picture and devicon's licence notice, and the same third-party notices, with its hash
+# recorded.
 string(REPLACE "-x64.zip" "-discord-assets.zip" asset_zip "${ZIP}")
 get_filename_component(pack "${CMAKE_CURRENT_LIST_DIR}/../../assets/discord" ABSOLUTE)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${asset_zip}" OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -52,8 +90,9 @@ string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" zipped "${listing}")
 list(SORT zipped)
 file(GLOB committed RELATIVE "${pack}" "${pack}/*")
-list(SORT committed)
-if(NOT zipped STREQUAL committed OR NOT "LICENSE-devicon.txt" IN_LIST zipped)
+set(expected ${committed} THIRD-PARTY-NOTICES.txt)
+list(SORT expected)
+if(NOT zipped STREQUAL expected OR NOT "LICENSE-devicon.txt" IN_LIST zipped)
   message(FATAL_ERROR "${asset_zip} does not hold the pack of ${pack}: ${listing}")
 endif()
 file(REMOVE_RECURSE "${SCRATCH}/assets")
@@ -65,6 +104,11 @@ foreach(file IN LISTS committed)
     message(FATAL_ERROR "${file} in ${asset_zip} differs from the committed one")
   endif()
 endforeach()
+file(SHA256 "${SCRATCH}/Quillcast/THIRD-PARTY-NOTICES.txt" expected)
+file(SHA256 "${SCRATCH}/assets/THIRD-PARTY-NOTICES.txt" actual)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "the THIRD-PARTY-NOTICES.txt of ${asset_zip} differs from the plug-in zip's")
+endif()
 file(SHA256 "${asset_zip}" hash)
 file(READ "${asset_zip}.sha256" recorded)
 if(NOT recorded MATCHES "^${hash}  ")
