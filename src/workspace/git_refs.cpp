@@ -67,14 +67,13 @@ bool isValidComponent(std::string_view component) noexcept
 }
 
 // Win32 opens a device for CON, COM1 and the like in any directory, and reading one may
-// never end; it also drops a trailing dot or blank, which would name another ref.
+// never end; it also drops a trailing dot, which would name another ref. (A branch holds no
+// blanks, which Win32 would drop too.)
 bool isPlainWindowsName(std::string_view component) noexcept
 {
-    if (component.ends_with('.') || component.ends_with(' '))
+    if (component.ends_with('.'))
         return false;
-    std::string_view base = component.substr(0, component.find('.'));
-    while (base.ends_with(' '))
-        base.remove_suffix(1);
+    const std::string_view base = component.substr(0, component.find('.'));
     constexpr std::array devices{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : devices) {
         if (equalsIgnoringAsciiCase(base, device))
@@ -89,11 +88,12 @@ bool isPlainWindowsName(std::string_view component) noexcept
     return !digit || !(equalsIgnoringAsciiCase(stem, "COM") || equalsIgnoringAsciiCase(stem, "LPT"));
 }
 
-bool hasLooseRefPath(std::string_view branch) noexcept
+// Whether each of the names between the "/" of a ref name, empty ones included, passes.
+bool allComponents(std::string_view refName, bool (*passes)(std::string_view) noexcept) noexcept
 {
-    for (std::size_t at = 0; at <= branch.size();) {
-        const std::size_t end = std::min(branch.find('/', at), branch.size());
-        if (!isPlainWindowsName(branch.substr(at, end - at)))
+    for (std::size_t at = 0; at <= refName.size();) {
+        const std::size_t end = std::min(refName.find('/', at), refName.size());
+        if (!passes(refName.substr(at, end - at)))
             return false;
         at = end + 1;
     }
@@ -166,22 +166,14 @@ bool originHasBranch(const FileSystem& fileSystem, const std::string& commonDire
     if (!isValidBranchName(branch))
         return false;
     const std::string refName = "refs/remotes/origin/" + std::string(branch);
-    return (hasLooseRefPath(branch) && hasLooseRef(fileSystem, commonDirectory, refName)) ||
+    return (allComponents(branch, isPlainWindowsName) && hasLooseRef(fileSystem, commonDirectory, refName)) ||
            hasPackedRef(fileSystem, commonDirectory, refName);
 }
 
 bool isValidBranchName(std::string_view name) noexcept
 {
-    if (name.empty() || name.starts_with('-') || name == "HEAD" || name == "@" || name.ends_with('.') ||
-        !isValidUtf8(name))
-        return false;
-    for (std::size_t at = 0; at <= name.size();) {
-        const std::size_t end = std::min(name.find('/', at), name.size());
-        if (!isValidComponent(name.substr(at, end - at)))
-            return false;
-        at = end + 1;
-    }
-    return true;
+    return !name.empty() && !name.starts_with('-') && name != "HEAD" && name != "@" && !name.ends_with('.') &&
+           isValidUtf8(name) && allComponents(name, isValidComponent);
 }
 
 } // namespace quillcast
