@@ -90,7 +90,7 @@ std::optional<RepositoryAddress> addressOf(std::string_view url)
         return std::nullopt;
     const std::string_view rest = url.substr(scheme.size());
     const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
+    if (slash == std::string_view::npos || slash == 0)
         return std::nullopt;
     RepositoryAddress address{rest.substr(0, slash), {}, {}, Layout::plain};
     std::string_view path = rest.substr(slash + 1);

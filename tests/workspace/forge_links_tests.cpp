@@ -43,6 +43,7 @@ TEST(RepositoryNameOf, NamesNothingWhereTheAddressHoldsNoOwnerAndName)
         "",
         "https://github.com",
         "https://github.com/",
+        "https:///team/engine",
         "https://github.com/engine",
         "https://github.com/.git",
         "https://github.com/team/.git",
