@@ -59,13 +59,14 @@ int runWithLookupsHeld(DWORD windowMs)
     timings.tick = testing::SteppedClock::now;
     PresenceEngine engine(timings, startThread, files);
     const auto wakeUps = PresenceProbe::countRefreshWakeUps(engine);
+    const auto waits = PresenceProbe::watchWaits(engine);
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s\n", what);
         files->release();
         engine.stopPresence();
         return 1;
     };
-    const auto step = [&] { return PresenceProbe::step(engine, *wakeUps, timings.activityGapMs); };
+    const auto step = [&] { return PresenceProbe::step(engine, *waits, timings.activityGapMs); };
 
     // A lookup that answers first: its thread's end leaves the process-wide event raised.
     PresenceProbe::post(engine, fileRequest(directory.makeDirectory("local"), "notes.txt"));
