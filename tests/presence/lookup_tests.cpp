@@ -388,9 +388,21 @@ TEST_F(LookupTest, WithEveryLookupThreadTakenTheWorkerWaitsForThePaceWithoutWaki
     settle();
 
     const std::uint64_t wakeUpsBefore = wakeUps->load();
-    const std::uint64_t checks = idleChecks->load();
-    ASSERT_TRUE(waitUntil([&] { return idleChecks->load() >= checks + 5; }));
-    EXPECT_EQ(wakeUps->load(), wakeUpsBefore);
+    const auto someIdleChecks = [&] {
+        const std::uint64_t checks = idleChecks->load();
+        return waitUntil([&] { return idleChecks->load() >= checks + 5; });
+    };
+    ASSERT_TRUE(someIdleChecks());
+    EXPECT_EQ(wakeUps->load(), wakeUpsBefore) << "while every thread is taken";
+
+    // The threads end, raising the event again: the question still waits for the pace.
+    files->release();
+    ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
+    ASSERT_TRUE(someIdleChecks());
+    EXPECT_EQ(wakeUps->load(), wakeUpsBefore) << "once the threads have ended";
+    const std::size_t lookupsBefore = lookups->load();
+    step(gapMs);
+    EXPECT_TRUE(waitUntil([&] { return lookups->load() == lookupsBefore + 1; }));
 }
 
 // The product's own intervals, with only the clock stepped: a pace of 0 or a lookup bound of
