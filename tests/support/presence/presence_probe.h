@@ -5,6 +5,7 @@
 #include "util/unix_time.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
