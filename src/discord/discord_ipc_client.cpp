@@ -65,36 +65,47 @@ std::string DiscordIpcClient::buildHandshake(std::int64_t clientId)
 
 bool DiscordIpcClient::transact(std::uint32_t opcode, const std::string& payload, const ErrorSink& sink)
 {
-    const std::optional<Failure> failure = transactWithin(opcode, payload, timeouts_);
+    const std::optional<Failure> failure = transactWithin(opcode, payload, timeouts_, writeGate_);
     if (failure)
         reportUpdateFailure(sink, failure->reason, failure->refusedByDiscord);
     return !failure;
 }
 
-std::optional<DiscordIpcClient::Failure>
-DiscordIpcClient::transactWithin(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts)
+std::optional<DiscordIpcClient::Failure> DiscordIpcClient::transactWithin(std::uint32_t opcode,
+                                                                          const std::string& payload,
+                                                                          PipeTimeouts timeouts,
+                                                                          WriteGate* gate)
 {
+    declined_ = false;
     if (payload.size() > std::numeric_limits<std::uint32_t>::max() - frameHeaderSize)
         return Failure{};
     // After a failed exchange the stream may be out of step, and a Discord that hangs would
     // keep the old presence on the profile: the connection is dropped.
-    std::optional<Failure> failure = exchange(opcode, payload, timeouts);
-    if (failure)
+    std::optional<Failure> failure = exchange(opcode, payload, timeouts, gate);
+    declined_ = failure && failure->declined;
+    if (failure && !declined_)
         closePipe();
     return failure;
 }
 
-std::optional<DiscordIpcClient::Failure>
-DiscordIpcClient::exchange(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts)
+std::optional<DiscordIpcClient::Failure> DiscordIpcClient::exchange(std::uint32_t opcode,
+                                                                    const std::string& payload,
+                                                                    PipeTimeouts timeouts, WriteGate* gate)
 {
     refused_ = false;
     // Header and payload go out in one write: a peer that reads the header alone takes the
     // frame as broken and closes the connection.
     const std::string frame = buildFrame(opcode, payload);
     // A write fails on a pipe the other side has closed; the next connection attempt says why.
-    if (!writePipe(pipe_.get(), frame.data(), static_cast<std::uint32_t>(frame.size()), timeouts.writeMs,
-                   abortEvent_))
+    switch (writePipe(pipe_.get(), frame.data(), static_cast<std::uint32_t>(frame.size()), timeouts.writeMs,
+                      abortEvent_, gate)) {
+    case Transfer::done:
+        break;
+    case Transfer::declined:
+        return Failure{false, {}, true};
+    case Transfer::failed:
         return Failure{};
+    }
 
     unsigned char header[frameHeaderSize];
     if (!readPipe(pipe_.get(), header, frameHeaderSize, timeouts.readMs, abortEvent_))
@@ -176,8 +187,11 @@ bool DiscordIpcClient::sendActivity(const PresenceActivity& activity, const Erro
     std::string payload;
     if (!tryBuildPayload(activity, payload, sink))
         return false;
-    lastPayload_ = std::move(payload);
-    return transact(Frame, lastPayload_, sink);
+    const bool sent = transact(Frame, payload, sink);
+    // A declined command was never sent, so it is not the one a keep-alive repeats.
+    if (!declined_)
+        lastPayload_ = std::move(payload);
+    return sent;
 }
 
 bool DiscordIpcClient::resendLast(const ErrorSink& sink)
@@ -214,6 +228,7 @@ void DiscordIpcClient::closePipe() noexcept
 {
     pipe_.reset();
     connected_ = false;
+    declined_ = false;
 }
 
 std::string makeNonce()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discord/pipe_transport.h"
 #include "discord/presence_activity.h"
 #include "util/win32_handle.h"
 
@@ -43,6 +44,10 @@ public:
     bool sendActivity(const PresenceActivity& activity, const ErrorSink& sink);
     // The last activity command again, as a keep-alive; true when none has been sent.
     bool resendLast(const ErrorSink& sink);
+    // While set, the gate decides whether an activity frame (or keep-alive) starts to be
+    // written; one it declines is not sent, reports nothing and keeps the connection.
+    void setWriteGate(WriteGate* gate) noexcept { writeGate_ = gate; }
+    [[nodiscard]] bool lastFrameDeclined() const noexcept { return declined_; }
     // Clears the activity when connected, waiting at most clearReplyMs for the reply, and
     // closes the pipe in any case.
     void disconnect(const ErrorSink& sink, DWORD clearReplyMs = 250);
@@ -66,19 +71,24 @@ private:
     struct Failure {
         bool refusedByDiscord = false; // a close frame or an error event
         std::string reason;
+        bool declined = false; // by the write gate: nothing was written
     };
 
-    // One exchange; a failure closes the pipe and is returned, not reported.
+    // One exchange; a failure closes the pipe, unless the gate declined the write, and is
+    // returned, not reported.
     std::optional<Failure> transactWithin(std::uint32_t opcode, const std::string& payload,
-                                          PipeTimeouts timeouts);
-    std::optional<Failure> exchange(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts);
+                                          PipeTimeouts timeouts, WriteGate* gate = nullptr);
+    std::optional<Failure> exchange(std::uint32_t opcode, const std::string& payload, PipeTimeouts timeouts,
+                                    WriteGate* gate);
     void closePipe() noexcept;
 
     const PipeTimeouts timeouts_;
     FileHandle pipe_;
     bool connected_ = false;
     bool refused_ = false;
+    bool declined_ = false;
     HANDLE abortEvent_ = nullptr;
+    WriteGate* writeGate_ = nullptr;
     std::string lastPayload_;
     std::string userName_;
     std::string replyBody_;

@@ -11,31 +11,61 @@ void appendLittleEndian(std::string& out, std::uint32_t value)
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
+class GateHold {
+public:
+    explicit GateHold(WriteGate* gate) noexcept : gate_(gate), admitted_(gate == nullptr || gate->enter()) {}
+    ~GateHold()
+    {
+        if (gate_ != nullptr && admitted_)
+            gate_->leave();
+    }
+    GateHold(const GateHold&) = delete;
+    GateHold& operator=(const GateHold&) = delete;
+
+    [[nodiscard]] bool admitted() const noexcept { return admitted_; }
+
+private:
+    WriteGate* const gate_;
+    const bool admitted_;
+};
+
 // One overlapped read or write with its own event, done within the time limit. start issues
-// the call (ReadFile or WriteFile) with the prepared record.
+// the call (ReadFile or WriteFile) with the prepared record, once the gate admits it.
 template <typename Start>
-bool transferWithin(HANDLE pipe, DWORD timeoutMs, HANDLE abort, DWORD& transferred, Start start)
+Transfer transferWithin(HANDLE pipe, DWORD timeoutMs, HANDLE abort, WriteGate* gate, DWORD& transferred,
+                        Start start)
 {
     if (pipe == INVALID_HANDLE_VALUE)
-        return false;
+        return Transfer::failed;
     KernelHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
-        return false;
+        return Transfer::failed;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.get();
-    if (start(overlapped))
-        return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
-    if (GetLastError() != ERROR_IO_PENDING)
-        return false;
+    bool done = false;
+    DWORD error = ERROR_SUCCESS;
+    {
+        const GateHold hold(gate);
+        if (!hold.admitted())
+            return Transfer::declined;
+        done = start(overlapped);
+        if (!done)
+            error = GetLastError();
+    }
+    if (done)
+        return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) ? Transfer::done
+                                                                           : Transfer::failed;
+    if (error != ERROR_IO_PENDING)
+        return Transfer::failed;
     const HANDLE handles[2] = {overlapped.hEvent, abort};
     if (WaitForMultipleObjects(abort != nullptr ? 2 : 1, handles, FALSE, timeoutMs) != WAIT_OBJECT_0) {
         CancelIo(pipe);
         // The cancelled operation may still complete; wait so the buffer outlives it.
         DWORD ignored = 0;
         GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
-        return false;
+        return Transfer::failed;
     }
-    return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) != FALSE;
+    return GetOverlappedResult(pipe, &overlapped, &transferred, FALSE) ? Transfer::done : Transfer::failed;
 }
 
 } // namespace
@@ -56,13 +86,15 @@ std::uint32_t readLittleEndian(const unsigned char* bytes) noexcept
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-bool writePipe(HANDLE pipe, const void* bytes, std::uint32_t count, DWORD timeoutMs, HANDLE abort)
+Transfer writePipe(HANDLE pipe, const void* bytes, std::uint32_t count, DWORD timeoutMs, HANDLE abort,
+                   WriteGate* gate)
 {
     DWORD written = 0;
-    return transferWithin(
-               pipe, timeoutMs, abort, written,
-               [&](OVERLAPPED& overlapped) { return WriteFile(pipe, bytes, count, nullptr, &overlapped); }) &&
-           written == count;
+    const Transfer result =
+        transferWithin(pipe, timeoutMs, abort, gate, written, [&](OVERLAPPED& overlapped) {
+            return WriteFile(pipe, bytes, count, nullptr, &overlapped) != FALSE;
+        });
+    return result == Transfer::done && written != count ? Transfer::failed : result;
 }
 
 bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, DWORD timeoutMs, HANDLE abort)
@@ -76,11 +108,11 @@ bool readPipe(HANDLE pipe, void* buffer, std::uint32_t size, DWORD timeoutMs, HA
         if (now >= deadline)
             return false;
         DWORD got = 0;
-        if (!transferWithin(pipe, static_cast<DWORD>(deadline - now), abort, got,
-                            [&](OVERLAPPED& overlapped) {
-                                return ReadFile(pipe, static_cast<char*>(buffer) + bytesRead,
-                                                size - bytesRead, nullptr, &overlapped);
-                            }))
+        if (transferWithin(pipe, static_cast<DWORD>(deadline - now), abort, nullptr, got,
+                           [&](OVERLAPPED& overlapped) {
+                               return ReadFile(pipe, static_cast<char*>(buffer) + bytesRead, size - bytesRead,
+                                               nullptr, &overlapped) != FALSE;
+                           }) != Transfer::done)
             return false;
         bytesRead += got;
     }

@@ -47,8 +47,30 @@ ActivityMailbox::Mail ActivityMailbox::take()
     return mail_;
 }
 
+std::uint64_t ActivityMailbox::wake()
+{
+    const CriticalSectionGuard guard(lock_);
+    wakeReader();
+    return mail_.version;
+}
+
+bool ActivityMailbox::holdIfNewest(std::uint64_t version) noexcept
+{
+    lock_.lock();
+    if (mail_.version == version)
+        return true;
+    lock_.unlock();
+    return false;
+}
+
+void ActivityMailbox::endHold() noexcept
+{
+    lock_.unlock();
+}
+
 void ActivityMailbox::wakeReader()
 {
+    ++mail_.version;
     if (std::exchange(wakePending_, true))
         return;
     SetEvent(wakeEvent_.get());

@@ -18,6 +18,8 @@ public:
     struct Mail {
         std::optional<CompositionRequest> request; // none until the first is posted
         bool idle = false;
+        // Counts the changes: a newer mail has a greater one.
+        std::uint64_t version = 0;
     };
 
     // Built with the DLL's globals, so it throws nothing: see ready. now: Unix seconds.
@@ -36,13 +38,21 @@ public:
     void setLastActivityTime(std::int64_t time);
 
     [[nodiscard]] Mail take();
+    // Wakes the reader as a change would, without one: it takes the mail again. Returns the
+    // version the reader then takes.
+    std::uint64_t wake();
+    // For the start of a write that must show the newest mail: true, holding off every change
+    // until endHold, while the mail of that version is still the newest; false otherwise.
+    // The holder waits for nothing meanwhile, so neither does a poster.
+    [[nodiscard]] bool holdIfNewest(std::uint64_t version) noexcept;
+    void endHold() noexcept;
     // False when the wake event could not be created; the workers are then not started.
     [[nodiscard]] bool ready() const noexcept { return wakeEvent_.valid(); }
     // Raised at every change; auto-reset, for the one reader.
     [[nodiscard]] HANDLE wakeEvent() const noexcept { return wakeEvent_.get(); }
 
 private:
-    // Under the lock.
+    // Under the lock, at every change.
     void wakeReader();
 
     mutable CriticalSection lock_;

@@ -1,5 +1,6 @@
 #include "presence/refresh_worker.h"
 
+#include "config/hidden_workspaces.h"
 #include "config/plugin_config.h"
 #include "util/unix_time.h"
 
@@ -65,16 +66,22 @@ std::int64_t configuredClientId()
     return pluginConfig.clientId;
 }
 
-// Ends the client's use of the stop event with the worker, which owns the event.
-class AbortOnStop {
+// Ends the client's use of the stop event and of the write gate with the worker, which owns
+// both.
+class WorkerOnClient {
 public:
-    AbortOnStop(DiscordIpcClient& client, RunningFlag& running) : client_(client)
+    WorkerOnClient(DiscordIpcClient& client, RunningFlag& running, WriteGate& gate) : client_(client)
     {
         client_.setAbortEvent(running.clearedEvent());
+        client_.setWriteGate(&gate);
     }
-    ~AbortOnStop() { client_.setAbortEvent(nullptr); }
-    AbortOnStop(const AbortOnStop&) = delete;
-    AbortOnStop& operator=(const AbortOnStop&) = delete;
+    ~WorkerOnClient()
+    {
+        client_.setAbortEvent(nullptr);
+        client_.setWriteGate(nullptr);
+    }
+    WorkerOnClient(const WorkerOnClient&) = delete;
+    WorkerOnClient& operator=(const WorkerOnClient&) = delete;
 
 private:
     DiscordIpcClient& client_;
@@ -84,19 +91,31 @@ private:
 
 RefreshWorker::RefreshWorker(const RefreshLinks& links)
     : links_(links), answers_(links.fileSystem, links.timings.activityGapMs, links.timings.lookupTimeoutMs),
-      pacer_(links.timings.activityGapMs)
+      pacer_(links.timings.activityGapMs), gate_(links.mailbox)
 {
 }
 
 void RefreshWorker::run(RunningFlag& running)
 {
-    const AbortOnStop abortOnStop(links_.client, running);
+    const WorkerOnClient onClient(links_.client, running, gate_);
+    try {
+        serveUntilStopped(running);
+    } catch (...) {
+        // The restart waits first; the clear lets Discord show nothing of the old file meanwhile.
+        links_.client.disconnect(links_.errorSink);
+        links_.board.setConnected(false);
+        throw;
+    }
+}
+
+void RefreshWorker::serveUntilStopped(RunningFlag& running)
+{
     bool pauseFirst = false;
     while (running) {
         if (pauseFirst) {
             if (links_.observers.reconnectPaused)
                 links_.observers.reconnectPaused();
-            waitWhileRunning(links_.timings.connectRetryMs, running);
+            pauseUntil(links_.timings.tick() + links_.timings.connectRetryMs, running);
         }
         // A stop that came during the connect attempt ends the worker before it publishes.
         if (!connectUntilStopped(running) || !running)
@@ -123,7 +142,7 @@ bool RefreshWorker::connectUntilStopped(RunningFlag& running)
         }
         if (links_.observers.connectFailed)
             links_.observers.connectFailed();
-        waitWhileRunning(links_.timings.connectRetryMs, running);
+        pauseUntil(links_.timings.tick() + links_.timings.connectRetryMs, running);
     }
     return false;
 }
@@ -145,26 +164,31 @@ RefreshWorker::Ending RefreshWorker::serveConnection(RunningFlag& running, Deliv
         const std::optional<PresenceActivity> activity = wanted(now);
         const bool changed = activity && activity != delivery.shown && activity != refused_;
         const ULONGLONG keepAliveAt = pacer_.lastFrameAt() + timings.keepAliveMs;
+        const bool keepAliveDue = delivery.shown && now >= keepAliveAt;
         if (changed && pacer_.mayGo(now)) {
-            const bool stillConnected = sendActivity(*activity, delivery);
+            const Outcome outcome = sendActivity(*activity, delivery);
             if (delivery.anySucceeded)
                 running.markHealthy();
-            if (!stillConnected)
+            if (outcome == Outcome::lost)
                 return Ending::lost;
             continue;
         }
-        if (delivery.shown && now >= keepAliveAt) {
-            if (!sendKeepAlive(delivery))
+        // The keep-alive repeats the last frame, and so goes only while that is still what the
+        // newest request shows: not while a lookup that may hide the file is on its way.
+        if (keepAliveDue && activity == delivery.shown) {
+            if (sendKeepAlive(delivery) == Outcome::lost)
                 return Ending::lost;
             continue;
         }
-        ULONGLONG wakeAt = delivery.shown ? keepAliveAt : now + timings.keepAliveMs;
+        // A keep-alive held back waits for what settles the newest request.
+        ULONGLONG wakeAt = delivery.shown && !keepAliveDue ? keepAliveAt : now + timings.keepAliveMs;
+        const bool questionWaits = request_ && askedFor_ != request_;
         // A change, or a question to ask, waits for the pace.
-        if ((changed || (request_ && askedFor_ != request_)) && !pacer_.mayGo(now))
+        if ((changed || questionWaits) && !pacer_.mayGo(now))
             wakeAt = std::min(wakeAt, pacer_.nextFrameAt());
         if (const std::optional<ULONGLONG> timeout = answers_.timeoutAt(); timeout && *timeout > now)
             wakeAt = std::min(wakeAt, *timeout);
-        waitForChange(wakeAt, running);
+        waitForChange(wakeAt, running, answers_.wakeEvent(questionWaits && pacer_.mayGo(now)));
     }
     return Ending::stopped;
 }
@@ -179,6 +203,7 @@ std::int64_t RefreshWorker::wantedClientId() const
 void RefreshWorker::takeMail()
 {
     ActivityMailbox::Mail mail = links_.mailbox.take();
+    gate_.taken(mail.version);
     if (mail.request)
         request_ = std::move(mail.request);
     idle_ = mail.idle;
@@ -217,7 +242,12 @@ std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now) const
     const std::int64_t start = links_.presenceStart.load();
     if (idle_)
         return idleActivity(start);
-    const std::optional<FileLookup> lookup = answers_.lookupFor(questionOf(*request_), now);
+    // The request's own text says that a file in a hidden workspace is private: no lookup
+    // holds it back.
+    const std::optional<FileLookup> lookup =
+        isInHiddenWorkspace(request_->editor.directory, request_->config.hiddenWorkspaces)
+            ? FileLookup{}
+            : answers_.lookupFor(questionOf(*request_), now);
     if (!lookup)
         return std::nullopt;
     PresenceActivity activity = composeActivity(*request_, *lookup);
@@ -225,18 +255,33 @@ std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now) const
     return activity;
 }
 
-void RefreshWorker::waitForChange(ULONGLONG wakeAt, RunningFlag& running)
+// Waits on the worker's clock: a post, or a step of the clock with a wake, looks at it again.
+void RefreshWorker::pauseUntil(ULONGLONG dueAt, RunningFlag& running)
 {
+    while (running && links_.timings.tick() < dueAt) {
+        waitForChange(dueAt, running);
+        takeMail();
+    }
+}
+
+void RefreshWorker::waitForChange(ULONGLONG wakeAt, RunningFlag& running, HANDLE answerEvent)
+{
+    if (links_.observers.refreshWaiting)
+        links_.observers.refreshWaiting(gate_.takenVersion());
     const ULONGLONG now = links_.timings.tick();
     waitWhileRunning(wakeAt > now ? static_cast<DWORD>(wakeAt - now) : 0, running, links_.mailbox.wakeEvent(),
-                     answers_.wakeEvent());
+                     answerEvent);
     if (links_.observers.refreshWoke)
         links_.observers.refreshWoke();
 }
 
-bool RefreshWorker::sendActivity(const PresenceActivity& activity, Delivery& delivery)
+RefreshWorker::Outcome RefreshWorker::sendActivity(const PresenceActivity& activity, Delivery& delivery)
 {
+    if (links_.observers.frameReady)
+        links_.observers.frameReady();
     const bool sent = links_.client.sendActivity(activity, links_.errorSink);
+    if (!sent && links_.client.lastFrameDeclined())
+        return Outcome::declined;
     const bool stillConnected = links_.client.connected();
     recordFrame(sent, delivery);
     if (sent) {
@@ -247,13 +292,18 @@ bool RefreshWorker::sendActivity(const PresenceActivity& activity, Delivery& del
         // again and close the pipe after every reconnection.
         refused_ = activity;
     }
-    return stillConnected;
+    return stillConnected ? Outcome::connected : Outcome::lost;
 }
 
-bool RefreshWorker::sendKeepAlive(Delivery& delivery)
+RefreshWorker::Outcome RefreshWorker::sendKeepAlive(Delivery& delivery)
 {
-    recordFrame(links_.client.resendLast(links_.errorSink), delivery);
-    return links_.client.connected();
+    if (links_.observers.frameReady)
+        links_.observers.frameReady();
+    const bool succeeded = links_.client.resendLast(links_.errorSink);
+    if (!succeeded && links_.client.lastFrameDeclined())
+        return Outcome::declined;
+    recordFrame(succeeded, delivery);
+    return links_.client.connected() ? Outcome::connected : Outcome::lost;
 }
 
 void RefreshWorker::recordFrame(bool succeeded, Delivery& delivery)

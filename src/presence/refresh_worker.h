@@ -98,9 +98,12 @@ struct WorkerObservers {
     std::function<void()> idleCheckDone;
     std::function<void()> connectFailed;   // a connection attempt failed
     std::function<void()> reconnectPaused; // a lost connection waits for the pause first
+    std::function<void()> frameReady;      // an activity frame or keep-alive is about to be written
     std::function<void()> frameExchanged;  // an activity frame or keep-alive, whatever its result
-    std::function<void()> refreshWoke;     // a wait of the connected refresh worker ended
-    std::function<void()> lookupStarted;   // a workspace lookup went to the file system
+    // A wait of the refresh worker begins, with the version of the newest mail it has taken.
+    std::function<void(std::uint64_t takenVersion)> refreshWaiting;
+    std::function<void()> refreshWoke;   // a wait of the refresh worker ended
+    std::function<void()> lookupStarted; // a workspace lookup went to the file system
 };
 
 // What the refresh worker shares with the engine that starts it.
@@ -114,6 +117,22 @@ struct RefreshLinks {
     std::atomic<std::int64_t>& presenceStart;
     const WorkerObservers& observers;
     EngineTimings timings;
+};
+
+// Lets a frame start to be written only while the mail it was composed from is still the
+// newest: a request posted before the write, a hidden workspace say, is composed first.
+class NewestMailGate final : public WriteGate {
+public:
+    explicit NewestMailGate(ActivityMailbox& mailbox) noexcept : mailbox_(mailbox) {}
+
+    void taken(std::uint64_t version) noexcept { version_ = version; }
+    [[nodiscard]] std::uint64_t takenVersion() const noexcept { return version_; }
+    [[nodiscard]] bool enter() noexcept override { return mailbox_.holdIfNewest(version_); }
+    void leave() noexcept override { mailbox_.endHold(); }
+
+private:
+    ActivityMailbox& mailbox_;
+    std::uint64_t version_ = 0;
 };
 
 // The one thread on the pipe while the presence runs: it connects, composes the newest
@@ -132,22 +151,26 @@ private:
         bool anySucceeded = false;
     };
     enum class Ending { lost, newApplication, stopped };
+    // What a frame's exchange left: declined by the gate, it was not written.
+    enum class Outcome { declined, connected, lost };
 
+    void serveUntilStopped(RunningFlag& running);
     bool connectUntilStopped(RunningFlag& running);
     Ending serveConnection(RunningFlag& running, Delivery& delivery);
     [[nodiscard]] std::int64_t wantedClientId() const;
     void takeMail();
     void settleAnswers(ULONGLONG now);
     [[nodiscard]] std::optional<PresenceActivity> wanted(ULONGLONG now) const;
-    // Each returns whether the connection still stands.
-    bool sendActivity(const PresenceActivity& activity, Delivery& delivery);
-    bool sendKeepAlive(Delivery& delivery);
+    Outcome sendActivity(const PresenceActivity& activity, Delivery& delivery);
+    Outcome sendKeepAlive(Delivery& delivery);
     void recordFrame(bool succeeded, Delivery& delivery);
-    void waitForChange(ULONGLONG wakeAt, RunningFlag& running);
+    void pauseUntil(ULONGLONG dueAt, RunningFlag& running);
+    void waitForChange(ULONGLONG wakeAt, RunningFlag& running, HANDLE answerEvent = nullptr);
 
     RefreshLinks links_;
     WorkspaceAnswers answers_;
     FramePacer pacer_;
+    NewestMailGate gate_;
     // The newest request, and the one whose workspace question has been asked.
     std::optional<CompositionRequest> request_;
     std::optional<CompositionRequest> askedFor_;

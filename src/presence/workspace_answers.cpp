@@ -60,6 +60,7 @@ WorkspaceAnswers::Asked WorkspaceAnswers::ask(const WorkspaceQuestion& question,
     }
     answer_ = failedLookup(question);
     answerAskedAt_ = now;
+    ResetEvent(WorkspaceResolver::threadEndedEvent());
     waitingForThread_ = !WorkspaceResolver::anyThreadFree();
     return waitingForThread_ ? Asked::deferred : Asked::settled;
 }
@@ -88,11 +89,11 @@ std::optional<ULONGLONG> WorkspaceAnswers::timeoutAt() const
     return pendingSince_ + timeoutMs_;
 }
 
-HANDLE WorkspaceAnswers::wakeEvent() const noexcept
+HANDLE WorkspaceAnswers::wakeEvent(bool askingAgain) const noexcept
 {
     if (resolver_.outstanding())
         return resolver_.answeredEvent();
-    return waitingForThread_ ? WorkspaceResolver::threadEndedEvent() : nullptr;
+    return waitingForThread_ && askingAgain ? WorkspaceResolver::threadEndedEvent() : nullptr;
 }
 
 FileLookup WorkspaceAnswers::failedLookup(const WorkspaceQuestion& question)

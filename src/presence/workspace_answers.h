@@ -37,9 +37,11 @@ public:
     // When the lookup on its way times out, and lookupFor and ask may answer differently
     // without any event; none without one.
     [[nodiscard]] std::optional<ULONGLONG> timeoutAt() const;
-    // Raised when the lookup on its way answers, or when a lookup thread is freed while the
-    // last question could not get one; null otherwise.
-    [[nodiscard]] HANDLE wakeEvent() const noexcept;
+    // Raised when the lookup on its way answers; or, while the last question waits for a
+    // lookup thread and askingAgain (the caller would ask it now), when a thread is freed; null
+    // otherwise. That event is the process's and stays raised until ask resets it, so a caller
+    // not about to ask would wake on it again and again.
+    [[nodiscard]] HANDLE wakeEvent(bool askingAgain) const noexcept;
 
 private:
     // A lookup that cannot be run counts as failed, and so as private.

@@ -56,6 +56,9 @@ protected:
 
     void TearDown() override
     {
+        for (const auto& hold : {wakeUpHold, frameHold})
+            if (hold)
+                hold->release();
         if (engine)
             engine->stopPresence();
     }
@@ -68,14 +71,16 @@ protected:
         timings.pipe = PipeTimeouts{forever, forever};
         timings.tick = SteppedClock::now;
         engine = std::make_unique<PresenceEngine>(timings);
-        wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
+        waits = PresenceProbe::watchWaits(*engine);
+        wakeUpHold = PresenceProbe::holdWakeUps(*engine);
+        frameHold = PresenceProbe::holdFrames(*engine);
         idleChecks = PresenceProbe::countIdleChecks(*engine);
         engine->updatePresence();
         engine->startWorkers();
     }
 
-    void step(DWORD milliseconds) { ASSERT_TRUE(PresenceProbe::step(*engine, *wakeUps, milliseconds)); }
-    void settle() { ASSERT_TRUE(PresenceProbe::settle(*engine, *wakeUps)); }
+    void step(DWORD milliseconds) { ASSERT_TRUE(PresenceProbe::step(*engine, *waits, milliseconds)); }
+    void settle() { ASSERT_TRUE(PresenceProbe::settle(*engine, *waits)); }
 
     // A keystroke in a small file: its size in bytes, and so the state line, changes.
     std::string type()
@@ -96,9 +101,54 @@ protected:
     testing::ScratchDirectory directory;
     StandInHost host;
     std::unique_ptr<PresenceEngine> engine;
-    std::shared_ptr<std::atomic<std::uint64_t>> wakeUps;
+    std::shared_ptr<std::atomic<std::uint64_t>> waits;
+    std::shared_ptr<testing::WorkerHold> wakeUpHold;
+    std::shared_ptr<testing::WorkerHold> frameHold;
     std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
 };
+
+// The negative checks after a settle ("nothing went out") mean something only if the worker
+// has acted by then, however slow it is: here it is held as it wakes for the post.
+TEST_F(DeliveryTest, ASettleReturnsOnlyOnceTheWorkerHasActedOnWhatWasPosted)
+{
+    StandInDiscord discord;
+    start(0);
+    ASSERT_TRUE(discord.waitForFrames(2));
+    wakeUpHold->arm();
+    const std::string newest = type();
+    ASSERT_TRUE(wakeUpHold->waitUntilHeld());
+
+    EXPECT_FALSE(PresenceProbe::settle(*engine, *waits, 300)) << "the worker has not acted yet";
+    wakeUpHold->release();
+    settle();
+    const auto frames = activityFrames(discord);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(stateOf(frames.back()), newest);
+}
+
+// The worker is caught with a frame composed and not yet written when the workspace is
+// hidden: once the command has returned, that frame must not start.
+TEST_F(DeliveryTest, AFrameComposedBeforeAWorkspaceIsHiddenIsNeverWritten)
+{
+    StandInDiscord discord;
+    start(0);
+    ASSERT_TRUE(discord.waitForFrames(2));
+    frameHold->arm();
+    const std::string composed = type();
+    ASSERT_TRUE(frameHold->waitUntilHeld());
+    testing::configure(
+        [&](PluginConfig& config) { config.hiddenWorkspaces = {testing::utf8(directory.path())}; });
+    engine->updatePresence();
+    frameHold->release();
+
+    ASSERT_TRUE(waitUntil([&] {
+        const auto frames = activityFrames(discord);
+        return activityOf(frames.back()).value("details", "") == "Private File";
+    }));
+    settle();
+    for (const ReceivedFrame& frame : activityFrames(discord))
+        EXPECT_NE(stateOf(frame), composed);
+}
 
 // A call that waited for Discord would last until the worker's read gives up, which closes
 // the pipe: a reply still held and the connection still open show that the calls did not wait.

@@ -65,15 +65,25 @@ protected:
             engine->stopPresence();
     }
 
-    void start(DWORD activityGapMs = 0, DWORD lookupTimeoutMs = forever)
+    void start(DWORD activityGapMs = 0, DWORD lookupTimeoutMs = forever, DWORD keepAliveMs = forever,
+               DWORD idleCheckMs = forever)
     {
-        EngineTimings timings = testing::timings(forever, forever, forever, activityGapMs);
+        EngineTimings timings = testing::timings(forever, keepAliveMs, idleCheckMs, activityGapMs);
         timings.lookupTimeoutMs = lookupTimeoutMs;
         timings.pipe = PipeTimeouts{forever, forever};
+        startWith(timings);
+    }
+
+    // The worker's clock is the stepped one.
+    void startWith(EngineTimings timings)
+    {
         timings.tick = SteppedClock::now;
         engine = std::make_unique<PresenceEngine>(timings, startThread, files);
         lookups = PresenceProbe::countLookups(*engine);
         wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
+        waits = PresenceProbe::watchWaits(*engine);
+        idleChecks = PresenceProbe::countIdleChecks(*engine);
+        failedConnects = PresenceProbe::countFailedConnects(*engine);
         engine->startWorkers();
         ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
     }
@@ -94,8 +104,8 @@ protected:
         return "Size: " + std::to_string(host.state().mainDocument.length) + " bytes";
     }
 
-    void step(DWORD milliseconds) { ASSERT_TRUE(PresenceProbe::step(*engine, *wakeUps, milliseconds)); }
-    void settle() { ASSERT_TRUE(PresenceProbe::settle(*engine, *wakeUps)); }
+    void step(DWORD milliseconds) { ASSERT_TRUE(PresenceProbe::step(*engine, *waits, milliseconds)); }
+    void settle() { ASSERT_TRUE(PresenceProbe::settle(*engine, *waits)); }
 
     std::vector<std::string> sentDetails() const
     {
@@ -112,6 +122,9 @@ protected:
     std::unique_ptr<PresenceEngine> engine;
     std::shared_ptr<std::atomic<std::uint64_t>> lookups;
     std::shared_ptr<std::atomic<std::uint64_t>> wakeUps;
+    std::shared_ptr<std::atomic<std::uint64_t>> waits;
+    std::shared_ptr<std::atomic<std::uint64_t>> idleChecks;
+    std::shared_ptr<std::atomic<std::uint64_t>> failedConnects;
 };
 
 TEST_F(LookupTest, TheEditorsThreadNeverTouchesTheFileSystemAndAHeldLookupHoldsNeitherTypingNorAStop)
@@ -308,6 +321,133 @@ TEST_F(LookupTest, HeldLookupsCostOneThreadEachAndNeverTheOthers)
         engine->stopPresence();
         ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
     }
+}
+
+// The hidden folders are the request's own text: the lookup on its way is not waited for.
+TEST_F(LookupTest, AFileInAHiddenWorkspaceShowsAsPrivateWithoutWaitingForItsLookup)
+{
+    start();
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
+
+    files->hold();
+    testing::configure(
+        [&](PluginConfig& config) { config.hiddenWorkspaces = {testing::utf8(directory.path() / "app")}; });
+    show("app", L"secret.py");
+    engine->updatePresence();
+    ASSERT_TRUE(files->waitForHeldCalls(1));
+    settle();
+    EXPECT_EQ(sentDetails(), (std::vector<std::string>{"Editing: main.py", "Private File"}));
+    EXPECT_EQ(files->heldCallCount(), 1u) << "the lookup is still held";
+}
+
+// The keep-alive repeats the last frame, which names the file; while the lookup that decides
+// whether the file is private is on its way, it must wait.
+TEST_F(LookupTest, NoKeepAliveRepeatsAFileThatTheNewestRequestMayHide)
+{
+    constexpr DWORD keepAliveMs = forever / 2;
+    start(0, forever, keepAliveMs);
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
+
+    directory.writeFile("app/.gitignore", "*.py\n");
+    files->hold();
+    testing::configure([](PluginConfig& config) { config.hideIfPrivate = true; });
+    engine->updatePresence();
+    ASSERT_TRUE(files->waitForHeldCalls(1));
+    step(keepAliveMs);
+    EXPECT_EQ(discord.frameCount(), 2u) << "no keep-alive";
+
+    files->release();
+    EXPECT_TRUE(waitUntil([&] { return anyDetails(discord, "Private File"); }));
+    EXPECT_EQ(sentDetails(), (std::vector<std::string>{"Editing: main.py", "Private File"}));
+}
+
+// Every lookup thread taken and the pace holding the next question: the worker waits for the
+// pace, not for the process's thread-ended event, which an earlier lookup left raised.
+TEST_F(LookupTest, WithEveryLookupThreadTakenTheWorkerWaitsForThePaceWithoutWakingUp)
+{
+    constexpr DWORD gapMs = forever / 4, timeoutMs = forever / 8;
+    start(gapMs, timeoutMs, forever, 10);
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
+    ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
+
+    files->hold();
+    for (std::size_t held = 1; held <= 3; ++held) {
+        show("share", L"file" + std::to_wstring(held) + L".txt");
+        engine->updatePresence();
+        step(gapMs);
+        ASSERT_TRUE(files->waitForHeldCalls(held));
+    }
+    show("local", L"notes.txt");
+    engine->updatePresence();
+    step(gapMs);
+    ASSERT_TRUE(anyDetails(discord, "Editing: notes.txt"));
+    type();
+    settle();
+
+    const std::uint64_t wakeUpsBefore = wakeUps->load();
+    const auto someIdleChecks = [&] {
+        const std::uint64_t checks = idleChecks->load();
+        return waitUntil([&] { return idleChecks->load() >= checks + 5; });
+    };
+    ASSERT_TRUE(someIdleChecks());
+    EXPECT_EQ(wakeUps->load(), wakeUpsBefore) << "while every thread is taken";
+
+    // The threads end, raising the event again: the question still waits for the pace.
+    files->release();
+    ASSERT_TRUE(waitUntil([] { return WorkspaceResolver::threadCount() == 0; }));
+    ASSERT_TRUE(someIdleChecks());
+    EXPECT_EQ(wakeUps->load(), wakeUpsBefore) << "once the threads have ended";
+    const std::size_t lookupsBefore = lookups->load();
+    step(gapMs);
+    EXPECT_TRUE(waitUntil([&] { return lookups->load() == lookupsBefore + 1; }));
+}
+
+// The product's own intervals, with only the clock stepped: a pace of 0 or a lookup bound of
+// minutes fails here.
+TEST_F(LookupTest, TheProductsOwnIntervalsHold)
+{
+    testing::configure([](PluginConfig& config) { config.hideIfPrivate = true; });
+    startWith(EngineTimings{});
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "Editing: main.py"); }));
+
+    // No two activity frames within 4 s.
+    const std::string newest = type();
+    step(3999);
+    EXPECT_EQ(sentActivities(discord).size(), 1u) << "within the gap";
+    step(1);
+    ASSERT_TRUE(waitUntil([&] { return sentActivities(discord).back().value("state", "") == newest; }));
+    EXPECT_EQ(sentActivities(discord).size(), 2u);
+
+    // A file whose private test is held shows as "Private File" once its lookup has had 1 s.
+    files->hold();
+    show("app", L"secret.py");
+    engine->updatePresence();
+    step(4000);
+    ASSERT_TRUE(files->waitForHeldCalls(1));
+    step(999);
+    EXPECT_FALSE(anyDetails(discord, "Private File"));
+    step(1);
+    EXPECT_EQ(sentDetails().back(), "Private File");
+    EXPECT_FALSE(anyDetails(discord, "Editing: secret.py"));
+
+    // Discord gone: after the one retry at once, an attempt every 2 s.
+    discord.stop();
+    PresenceProbe::post(*engine, testing::editingRequest());
+    step(4000);
+    ASSERT_TRUE(waitUntil([&] { return failedConnects->load() >= 1; }));
+    settle();
+    EXPECT_EQ(failedConnects->load(), 1u);
+    step(1999);
+    EXPECT_EQ(failedConnects->load(), 1u);
+    step(1);
+    EXPECT_EQ(failedConnects->load(), 2u);
+    discord.start();
+    step(2000);
+    EXPECT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
 }
 
 } // namespace

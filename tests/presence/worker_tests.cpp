@@ -179,12 +179,21 @@ TEST_F(WorkerTest, ARefusedExchangeFollowedByAStopLeavesNoPipeOpen)
 TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
 {
     makeEngine(timings(forever, forever, forever));
-    compose(testing::editingRequest());
+    const auto pauses = PresenceProbe::countReconnectPauses(*engine);
+    const auto waits = PresenceProbe::watchWaits(*engine);
+    compose(testing::editingRequest("a.txt"));
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
     // The first refusal is retried at once, although a pause would last for ever.
-    EXPECT_TRUE(discord.waitForHandshakes(2));
+    ASSERT_TRUE(discord.waitForHandshakes(2));
+    ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
+    EXPECT_EQ(pauses->load(), 0u);
+    compose(testing::editingRequest("b.txt"));
+    ASSERT_TRUE(waitUntil([&] { return pauses->load() == 1; }));
+    ASSERT_TRUE(PresenceProbe::settle(*engine, *waits));
+    EXPECT_EQ(discord.handshakeCount(), 2u) << "the second refusal waits for the pause";
+    EXPECT_EQ(pauses->load(), 1u);
 }
 
 // Without a pause between attempts, a worker that sent the refused activity again after each
@@ -192,14 +201,14 @@ TEST_F(WorkerTest, CommandsRefusedEveryTimeGetOneImmediateReconnectThenPauses)
 TEST_F(WorkerTest, ARefusedActivityIsNotSentAgainAfterTheReconnection)
 {
     makeEngine(timings(0, forever, forever, 0));
-    const auto wakeUps = PresenceProbe::countRefreshWakeUps(*engine);
+    const auto waits = PresenceProbe::watchWaits(*engine);
     compose(testing::editingRequest());
     StandInDiscord discord;
     discord.refuseEveryCommand(true);
     engine->startWorkers();
     ASSERT_TRUE(discord.waitForHandshakes(2));
     ASSERT_TRUE(waitUntil([&] { return engine->connectionStatus().connected; }));
-    ASSERT_TRUE(PresenceProbe::settle(*engine, *wakeUps));
+    ASSERT_TRUE(PresenceProbe::settle(*engine, *waits));
 
     EXPECT_EQ(discord.handshakeCount(), 2u);
     EXPECT_EQ(discord.frameCount(), 3u);
@@ -236,6 +245,27 @@ TEST_F(WorkerTest, AfterARefusedActivityTheNextOneAndIdleStillShow)
     for (const auto& frame : discord.frames())
         refusedFrames += frame.payload.find("b.txt") != std::string::npos;
     EXPECT_EQ(refusedFrames, 1u);
+}
+
+// The idle rule at its boundary, on the mailbox's own clock: idle exactly idleTime seconds
+// after the last activity, and with 0 at the first check after it.
+TEST(IdleRuleTest, GoesIdleExactlyAtIdleTime)
+{
+    struct Case {
+        std::int32_t idleTime;
+        std::int64_t secondsAfterActivity;
+        bool idle;
+    };
+    constexpr std::int64_t activity = 1000;
+    for (const Case c :
+         {Case{0, 0, true}, Case{60, 59, false}, Case{60, 60, true}, Case{1, 0, false}, Case{1, 1, true}}) {
+        SCOPED_TRACE("idleTime " + std::to_string(c.idleTime) + ", " +
+                     std::to_string(c.secondsAfterActivity) + " s after the activity");
+        ActivityMailbox mailbox(0);
+        mailbox.postRequest(testing::editingRequest(), activity);
+        mailbox.applyIdleRule(c.idleTime, activity + c.secondsAfterActivity);
+        EXPECT_EQ(mailbox.take().idle, c.idle);
+    }
 }
 
 class IdleWorkerTest : public WorkerTest {
@@ -457,13 +487,37 @@ TEST_F(WorkerTest, AWorkerThatThrowsStartsAgainAndItsErrorIsToldOnce)
     StandInDiscord discord;
     engine->startWorkers();
 
-    // Three failures, each followed by a new connection and its frame.
+    // Three failures, each clearing the presence, then a new connection and its frame.
     ASSERT_TRUE(discord.waitForHandshakes(4));
-    ASSERT_TRUE(waitUntil([&] { return discord.frameCount() >= 8; }));
-    EXPECT_EQ(activityOf(discord.frames()[7]).at("details"), "Editing: notes.txt");
+    ASSERT_TRUE(waitUntil([&] { return discord.frameCount() >= 11; }));
+    const auto frames = discord.frames();
+    for (const std::size_t clear : {2, 5, 8})
+        EXPECT_TRUE(activityOf(frames[clear]).is_null()) << "frame " << clear;
+    EXPECT_EQ(activityOf(frames[10]).at("details"), "Editing: notes.txt");
     EXPECT_EQ(engine->takePendingError(), "worker fault");
     EXPECT_EQ(engine->takePendingError(), "");
     ASSERT_TRUE(PresenceProbe::refreshWorker(*engine));
+}
+
+// The pause before the restart lasts for ever: the old file must not stay on the profile
+// meanwhile.
+TEST_F(WorkerTest, AWorkerThatThrowsClearsThePresenceBeforeItsPause)
+{
+    EngineTimings slowRestart = timings(forever, forever, forever);
+    slowRestart.restart = RestartPause{forever, forever};
+    makeEngine(slowRestart);
+    PresenceProbe::throwAfterFrames(*engine, "worker fault", 1);
+    compose(testing::editingRequest());
+    StandInDiscord discord;
+    engine->startWorkers();
+
+    ASSERT_TRUE(discord.waitForFrames(3));
+    const auto frames = discord.frames();
+    EXPECT_EQ(activityOf(frames[1]).at("details"), "Editing: notes.txt");
+    EXPECT_TRUE(activityOf(frames[2]).is_null());
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
+    EXPECT_TRUE(waitUntil([&] { return !engine->connectionStatus().connected; }));
+    EXPECT_EQ(discord.handshakeCount(), 1u);
 }
 
 TEST_F(WorkerTest, DisabledPresenceStartsNoThreadAndEnablingStartsBothOnce)

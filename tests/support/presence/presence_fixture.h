@@ -19,15 +19,17 @@ namespace quillcast::testing {
 // Long enough that a test never sees the interval end; a stop must cut it short.
 inline constexpr DWORD forever = 600000;
 
-// The refresh worker's clock, which a test moves on at once instead of waiting: the worker's
-// pace and its answers' ages then follow the test's steps, not the machine's speed.
+// The refresh worker's clock, which only a test moves on, at once instead of waiting: the
+// worker's pace, its answers' ages and its pauses then follow the test's steps, not the
+// machine's speed.
 //
 //     EngineTimings t = timings(forever, forever, forever, forever);
 //     t.tick = SteppedClock::now;
-//     ... SteppedClock::step(forever); PresenceProbe::wake(engine);  // the gap has passed
+//     ... PresenceProbe::step(engine, *waits, forever);  // the gap has passed
 struct SteppedClock {
     static inline std::atomic<ULONGLONG> offset{0};
-    static ULONGLONG WINAPI now() { return GetTickCount64() + offset.load(); }
+    // Far from 0, which the pace takes as "no frame yet".
+    static ULONGLONG WINAPI now() { return (1ull << 32) + offset.load(); }
     static void step(ULONGLONG milliseconds) { offset += milliseconds; }
 };
 
