@@ -4,10 +4,15 @@
 #include "util/unix_time.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 
 // Walks a small sample workspace with the real Quillcast.dll and prints, after each step,
-// what the Discord profile would show.
+// what the Discord profile would show. Given --activity-file PATH, it also writes the last
+// activity it showed (main.cpp again, with its picture and the repository button) to PATH
+// as JSON, for the README's picture of the profile card.
 namespace quillcast::testing {
 namespace {
 
@@ -61,7 +66,15 @@ void printProfile(const json& activity)
     std::printf("\n");
 }
 
-int runDemo()
+void writeActivity(const std::filesystem::path& file, const json& activity)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << activity.dump(2) << '\n';
+    if (!out)
+        throw std::runtime_error("cannot write " + pathToUtf8(file));
+}
+
+int runDemo(const std::optional<std::filesystem::path>& activityFile)
 {
     PluginSession session;
     const ScratchDirectory& files = session.scratch;
@@ -90,6 +103,7 @@ int runDemo()
 
     int failures = 0;
     std::size_t since = 0;
+    json lastShown;
     const auto step = [&](const char* title, const std::function<void()>& action,
                           const std::string& details) {
         std::printf("%s\n", title);
@@ -105,6 +119,8 @@ int runDemo()
             return;
         }
         since = shown->frameIndex + 1;
+        if (!shown->activity.is_null())
+            lastShown = shown->activity;
         printProfile(shown->activity);
     };
 
@@ -132,6 +148,8 @@ int runDemo()
     step(
         "7. Notepad++ closes", [&] { session.shutdown(); }, "");
     session.dll.reset();
+    if (activityFile && !lastShown.is_null())
+        writeActivity(*activityFile, lastShown);
 
     if (failures == 0)
         std::printf("Done: every step reached the stand-in Discord as a SET_ACTIVITY command.\n");
@@ -141,10 +159,17 @@ int runDemo()
 } // namespace
 } // namespace quillcast::testing
 
-int main()
+int main(int argc, char** argv)
 {
     try {
-        return quillcast::testing::runDemo();
+        std::optional<std::filesystem::path> activityFile;
+        if (argc == 3 && std::strcmp(argv[1], "--activity-file") == 0) {
+            activityFile = quillcast::pathFromUtf8(quillcast::ansiToUtf8(argv[2]));
+        } else if (argc != 1) {
+            std::fprintf(stderr, "usage: quillcast_demo [--activity-file PATH]\n");
+            return 2;
+        }
+        return quillcast::testing::runDemo(activityFile);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demonstration failed: %s\n", error.what());
         return 1;
