@@ -1,5 +1,8 @@
 #include "editor/format_variables.h"
 
+#include "util/ascii.h"
+
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -77,6 +80,24 @@ private:
 };
 
 } // namespace
+
+void setLanguageVariables(FormatVariables& slots, const LanguageImage& language)
+{
+    const auto set = [&slots, &language](FormatSlot slot, FormatSlot articleSlot, std::string name) {
+        slots[slotIndex(articleSlot)].value = language.article + ' ' + name;
+        slots[slotIndex(slot)].value = std::move(name);
+    };
+    std::string lower = language.name;
+    std::ranges::transform(lower, lower.begin(), asciiLower<char>);
+    std::string capitalised = lower;
+    if (!capitalised.empty())
+        capitalised.front() = asciiUpper(capitalised.front());
+    std::string upper = lower;
+    std::ranges::transform(upper, upper.begin(), asciiUpper<char>);
+    set(FormatSlot::lang, FormatSlot::articleLang, std::move(lower));
+    set(FormatSlot::capitalisedLang, FormatSlot::articleCapitalisedLang, std::move(capitalised));
+    set(FormatSlot::upperLang, FormatSlot::articleUpperLang, std::move(upper));
+}
 
 void expandFormat(const FormatVariables& slots, std::string& out, const char* format)
 {

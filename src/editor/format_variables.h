@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/language_image.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -14,7 +16,7 @@ struct FormatVariable {
     friend bool operator==(const FormatVariable&, const FormatVariable&) = default;
 };
 
-inline constexpr std::size_t formatVariableCount = 11;
+inline constexpr std::size_t formatVariableCount = 14;
 using FormatVariables = std::array<FormatVariable, formatVariableCount>;
 
 // Where each variable's value lives in FormatVariables.
@@ -28,6 +30,9 @@ enum class FormatSlot : std::size_t {
     lang,
     capitalisedLang,
     upperLang,
+    articleLang,
+    articleCapitalisedLang,
+    articleUpperLang,
     position,
     workspace,
 };
@@ -48,6 +53,9 @@ inline constexpr std::array<FormatVariableName, formatVariableCount> formatVaria
     {"%(lang)", FormatSlot::lang},
     {"%(Lang)", FormatSlot::capitalisedLang},
     {"%(LANG)", FormatSlot::upperLang},
+    {"%(a_lang)", FormatSlot::articleLang},
+    {"%(a_Lang)", FormatSlot::articleCapitalisedLang},
+    {"%(a_LANG)", FormatSlot::articleUpperLang},
     {"%(position)", FormatSlot::position},
     {"%(workspace)", FormatSlot::workspace},
 }};
@@ -56,6 +64,11 @@ constexpr std::size_t slotIndex(FormatSlot slot) noexcept
 {
     return static_cast<std::size_t>(slot);
 }
+
+// Sets the language's name in the three spellings %(lang), %(Lang) and %(LANG) ("objective-c",
+// "Objective-c", "OBJECTIVE-C"), and each after its article, which stays in small letters as
+// in the middle of a sentence: "an objective-c", "an Objective-c", "an OBJECTIVE-C".
+void setLanguageVariables(FormatVariables& slots, const LanguageImage& language);
 
 // Replaces out by format with every variable expanded; at most 126 bytes, whole UTF-8 characters.
 void expandFormat(const FormatVariables& slots, std::string& out, const char* format);

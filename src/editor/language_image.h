@@ -10,8 +10,13 @@ namespace quillcast {
 struct LanguageImage {
     std::string name;
     std::string imageKey;
+    std::string article = {}; // "a" or "an" before the name
 
-    friend bool operator==(const LanguageImage&, const LanguageImage&) = default;
+    // The article goes with the name, so name and key tell two images apart.
+    friend bool operator==(const LanguageImage& a, const LanguageImage& b)
+    {
+        return a.name == b.name && a.imageKey == b.imageKey;
+    }
 };
 
 // The buffer's language as Notepad++ 8.9 numbers it (NPPM_GETCURRENTLANGTYPE). Plug-in
@@ -31,16 +36,20 @@ enum LangType : int {
 };
 // clang-format on
 
-// One language: its display name, the key of its picture, the host's language types that
-// are it, and for a file the host reports as plain text or a user-defined language, the
-// extensions (with their dot) and whole file names that are it. The lists are separated
-// by spaces and matched ignoring ASCII case, as Windows matches file names.
+// One language: its display name, the key of its picture, the indefinite article the name
+// takes as it is spoken ("an SQL", "a YAML"), the host's language types that are it, and for
+// a file the host reports as plain text or a user-defined language, the extensions (with
+// their dot) and whole file names that are it. The lists are separated by spaces and matched
+// ignoring ASCII case, as Windows matches file names. A file of this language that the host
+// lexes with one of the refined types, a related and less precise language, is this language.
 struct Language {
     std::string_view name;
     std::string_view imageKey;
+    std::string_view article;
     std::array<LangType, 2> languageTypes; // L_TEXT where unused: plain text is no language
     std::string_view extensions;
     std::string_view fileNames;
+    std::array<LangType, 3> refinedTypes = {};
 };
 
 // Every language Quillcast names; a file that is none of them is TEXT with the editor's picture.
@@ -49,7 +58,8 @@ std::span<const Language> languageTable() noexcept;
 // Asks the host for the buffer's language type (main thread only).
 LanguageImage lookupLanguageImage(std::string_view extension, std::string_view fileName);
 
-// The host's language type decides first, then the whole file name, then the extension.
+// The host's language type decides first, unless the language of the file (by its whole
+// name, else by its extension) refines that type; then the file name, then the extension.
 LanguageImage languageImageFor(int languageType, std::string_view extension, std::string_view fileName = {});
 
 } // namespace quillcast

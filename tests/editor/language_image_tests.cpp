@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillcast {
@@ -23,6 +26,22 @@ struct ExtensionRow {
     const char* name;
     const char* imageKey;
 };
+
+struct FileCase {
+    int languageType;
+    const char* extension;
+    const char* fileName;
+    const char* name;
+    const char* imageKey;
+};
+
+void expectLanguages(std::span<const FileCase> cases)
+{
+    for (const FileCase& c : cases)
+        EXPECT_EQ(languageImageFor(c.languageType, c.extension, c.fileName),
+                  (LanguageImage{c.name, c.imageKey}))
+            << c.languageType << " " << c.extension << " " << c.fileName;
+}
 
 // Users' own Discord applications hold pictures under these keys: they stay as they are.
 TEST(LanguageImageFor, TheOriginalRowsKeepTheirNamesAndKeys)
@@ -81,14 +100,7 @@ TEST(LanguageImageFor, TheOriginalRowsKeepTheirNamesAndKeys)
 
 TEST(LanguageImageFor, TheTypeDecidesFirstThenTheFileNameThenTheExtension)
 {
-    struct Case {
-        int languageType;
-        const char* extension;
-        const char* fileName;
-        const char* name;
-        const char* imageKey;
-    };
-    const Case cases[] = {
+    const FileCase cases[] = {
         // The editor's own languages beyond the original table.
         {L_GOLANG, ".go", "main.go", "GO", "go"},
         {L_POWERSHELL, ".ps1", "build.ps1", "POWERSHELL", "powershell"},
@@ -134,10 +146,51 @@ TEST(LanguageImageFor, TheTypeDecidesFirstThenTheFileNameThenTheExtension)
         {L_TEXT, ".kt .kts", "", "TEXT", "favicon"},
         {L_TEXT, "", "", "TEXT", "favicon"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(languageImageFor(c.languageType, c.extension, c.fileName),
-                  (LanguageImage{c.name, c.imageKey}))
-            << c.languageType << " " << c.extension << " " << c.fileName;
+    expectLanguages(cases);
+}
+
+TEST(LanguageImageFor, AFileOfAMorePreciseFormOfTheHostsLanguageIsNamedByTheFile)
+{
+    const FileCase cases[] = {
+        // Components and JavaScript with markup, lexed as the script or the page.
+        {L_JAVASCRIPT, ".vue", "App.vue", "VUE", "vue"},
+        {L_JS, ".vue", "App.vue", "VUE", "vue"},
+        {L_HTML, ".vue", "App.vue", "VUE", "vue"},
+        {L_HTML, ".VUE", "APP.VUE", "VUE", "vue"},
+        {L_HTML, ".svelte", "App.svelte", "SVELTE", "svelte"},
+        {L_JAVASCRIPT, ".jsx", "App.jsx", "JSX", "jsx"},
+        {L_JAVASCRIPT, ".tsx", "App.tsx", "TYPESCRIPT", "typescript"},
+        {L_JS, ".ts", "index.ts", "TYPESCRIPT", "typescript"},
+        {L_JAVASCRIPT, ".js", "index.js", "JAVASCRIPT", "javascript"},
+        {L_JAVASCRIPT, ".mjs", "index.mjs", "JAVASCRIPT", "javascript"},
+        // Style sheets in a language that compiles to CSS.
+        {L_CSS, ".scss", "site.scss", "SCSS", "scss"},
+        {L_CSS, ".sass", "site.sass", "SASS", "sass"},
+        {L_CSS, ".less", "site.less", "LESS", "less"},
+        {L_CSS, ".css", "site.css", "CSS", "css"},
+        // Templates lexed as the page they make.
+        {L_HTML, ".cshtml", "Index.cshtml", "RAZOR", "razor"},
+        {L_HTML, ".twig", "base.twig", "TWIG", "twig"},
+        {L_HTML, ".html", "index.html", "HTML", "html"},
+        // A header belongs to C and C++ alike: the host's choice stands.
+        {L_CPP, ".h", "io.h", "C++", "cpp"},
+        {L_C, ".h", "io.h", "C", "c"},
+        // Dialects lexed as the language they come from, by extension or by whole name.
+        {L_CPP, ".ino", "blink.ino", "ARDUINO", "arduino"},
+        {L_C, ".cu", "kernel.cu", "CUDA", "cuda"},
+        {L_LISP, ".clj", "core.clj", "CLOJURE", "clojure"},
+        {L_PYTHON, ".pyx", "fast.pyx", "CYTHON", "cython"},
+        {L_BASH, ".zsh", "setup.zsh", "ZSH", "zsh"},
+        {L_BASH, ".zshrc", ".zshrc", "ZSH", "zsh"},
+        {L_INI, ".editorconfig", ".editorconfig", "EDITORCONFIG", "editorconfig"},
+        // A lexer of another family keeps its language.
+        {L_PHP, ".vue", "App.vue", "PHP", "php"},
+        {L_JAVASCRIPT, ".scss", "site.scss", "JAVASCRIPT", "javascript"},
+        {L_TYPESCRIPT, ".jsx", "App.jsx", "TYPESCRIPT", "typescript"},
+        {L_PYTHON, ".clj", "core.clj", "PYTHON", "python"},
+        {L_JAVASCRIPT, ".md", "README.md", "JAVASCRIPT", "javascript"},
+    };
+    expectLanguages(cases);
 }
 
 // Search results, the error list and escape sequences are the editor's own views, not languages.
@@ -225,6 +278,51 @@ TEST(LanguageTable, EveryExtensionAndFileNameLeadsToItsOwnLanguageAndToNoOther)
             EXPECT_FALSE(fileName.empty()) << language.name;
             EXPECT_EQ(languageImageFor(L_USER, "", fileName), own) << fileName;
             claim(fileName, language);
+        }
+    }
+}
+
+TEST(LanguageTable, EveryNameTakesTheArticleItIsSpokenWith)
+{
+    const std::pair<std::string_view, std::string_view> tricky[] = {
+        {"HTML", "an"},        {"PYTHON", "a"},    {"SQL", "an"},       {"MSSQL", "an"},
+        {"XML", "an"},         {"YAML", "a"},      {"R", "an"},         {"C", "a"},
+        {"C++", "a"},          {"F#", "an"},       {"CSS", "a"},        {"SCSS", "an"},
+        {"OBJECTIVE-C", "an"}, {"S-RECORD", "an"}, {"ASN.1", "an"},     {"NFO", "an"},
+        {"INI", "an"},         {"HCL", "an"},      {"HLSL", "an"},      {"GLSL", "a"},
+        {"LLVM", "an"},        {"MDX", "an"},      {"NGINX", "an"},     {"JSON", "a"},
+        {"JSX", "a"},          {"VUE", "a"},       {"ZSH", "a"},        {"LATEX", "a"},
+        {"OCAML", "an"},       {"ERLANG", "an"},   {"NNCRONTAB", "an"}, {"EDITORCONFIG", "an"},
+
+    };
+    std::map<std::string_view, std::string_view> articles;
+    for (const Language& language : languageTable()) {
+        EXPECT_TRUE(language.article == "a" || language.article == "an") << language.name;
+        articles[language.name] = language.article;
+    }
+    for (const auto& [name, article] : tricky)
+        EXPECT_EQ(articles[name], article) << name;
+
+    EXPECT_EQ(languageImageFor(L_HTML, ".md").article, "an");
+    EXPECT_EQ(languageImageFor(L_TEXT, ".fs").article, "an");
+    EXPECT_EQ(languageImageFor(L_USER, "", "Dockerfile").article, "a");
+    EXPECT_EQ(languageImageFor(L_TEXT, ".xyz").article, "a") << "a TEXT";
+}
+
+TEST(LanguageTable, EachRefinedTypeIsAnotherLanguagesAndGivesWayToTheRowsFiles)
+{
+    for (const Language& language : languageTable()) {
+        const LanguageImage own{std::string(language.name), std::string(language.imageKey)};
+        for (const LangType type : language.refinedTypes) {
+            if (type == L_TEXT)
+                continue;
+            EXPECT_EQ(std::ranges::count(language.languageTypes, type), 0) << language.name;
+            EXPECT_NE(languageImageFor(type, "").name, "TEXT") << language.name << " refines " << type;
+            EXPECT_FALSE(language.extensions.empty() && language.fileNames.empty()) << language.name;
+            for (const std::string_view extension : entries(language.extensions))
+                EXPECT_EQ(languageImageFor(type, extension, "x"), own) << extension << " as " << type;
+            for (const std::string_view fileName : entries(language.fileNames))
+                EXPECT_EQ(languageImageFor(type, "", fileName), own) << fileName << " as " << type;
         }
     }
 }

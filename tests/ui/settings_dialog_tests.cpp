@@ -164,13 +164,13 @@ TEST_F(SettingsDialog, OpeningShowsEverySettingInItsControl)
     expectNothingStored(config);
 }
 
-TEST_F(SettingsDialog, VariablesListShowsTheElevenNamesOnceInAlphabeticalOrderWithTheFirstSelected)
+TEST_F(SettingsDialog, VariablesListShowsTheFourteenNamesOnceInAlphabeticalOrderWithTheFirstSelected)
 {
     runDialog([&](DialogDriver& dialog) {
         HWND list = dialog.control(IDC_VARIABLES);
-        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 11);
+        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 14);
         std::vector<std::wstring> names;
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 14; ++i) {
             wchar_t name[64] = {};
             SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
             names.emplace_back(name);
@@ -179,9 +179,10 @@ TEST_F(SettingsDialog, VariablesListShowsTheElevenNamesOnceInAlphabeticalOrderWi
         for (std::size_t i = 1; i < names.size(); ++i)
             EXPECT_LE(_wcsicmp(names[i - 1].c_str(), names[i].c_str()), 0)
                 << toUtf8(names[i - 1]) << " is listed before " << toUtf8(names[i]);
-        std::vector<std::wstring> expected{L"%(file)",       L"%(line)",      L"%(column)",   L"%(size)",
-                                           L"%(line_count)", L"%(extension)", L"%(lang)",     L"%(Lang)",
-                                           L"%(LANG)",       L"%(position)",  L"%(workspace)"};
+        std::vector<std::wstring> expected{L"%(file)",       L"%(line)",      L"%(column)", L"%(size)",
+                                           L"%(line_count)", L"%(extension)", L"%(lang)",   L"%(Lang)",
+                                           L"%(LANG)",       L"%(a_lang)",    L"%(a_Lang)", L"%(a_LANG)",
+                                           L"%(position)",   L"%(workspace)"};
         std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
@@ -625,7 +626,7 @@ TEST_F(SettingsDialog, ResetThenCancelChangesNothing)
         EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Editing: %(file)");
         EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
         EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"Editing a %(LANG) file");
-        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 11);
+        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 14);
         EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCURSEL, 0, 0), 0);
         const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
         ASSERT_EQ(tooltips.size(), 1u);
