@@ -1,5 +1,7 @@
 #include "stand_in_discord.h"
 
+#include "discord/presence_activity.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -316,13 +318,56 @@ TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
             EXPECT_EQ(answer["data"], nlohmann::json::parse(testCase.activity));
             ASSERT_TRUE(client.send(frameBytes(3, "{}")));
             EXPECT_TRUE(client.receiveFrame(reply));
+        } else if (answer["evt"] != "ERROR") {
+            // Accepted: the pipe stays open, so reading on would wait for ever.
+            ADD_FAILURE() << "accepted: " << reply.body;
         } else {
-            EXPECT_EQ(answer["evt"], "ERROR");
             EXPECT_EQ(answer["data"]["code"], 4000);
             EXPECT_EQ(answer["data"]["message"], testCase.refusal);
             EXPECT_FALSE(client.receiveFrame(reply));
         }
     }
+}
+
+// The two measure Discord's limits each their own way; what the builder makes of texts,
+// links and buttons just past them must still be an activity the stand-in takes.
+TEST(StandInDiscord, TakesWhatTheBuilderMakesOfACardPastEveryLimit)
+{
+    const std::string tooLong = "https://example.org/" + std::string(240, 'p') + " ";
+    PresenceActivity card;
+    card.details = " de ";
+    card.detailsUrl = "https://example.org/" + std::string(233, 'p') + " ";
+    card.state = std::string(129, 's');
+    card.stateUrl = "https://example.org/s";
+    card.statusDisplay = StatusDisplay::state;
+    card.largeImage = "http://example.org/l.png";
+    card.largeUrl = "https://example.org/l";
+    card.largeText = "C++";
+    card.smallImage = "HTTPS://example.org/caf\xC3\xA9 s.png";
+    card.smallUrl = tooLong;
+    card.smallText = std::string(128, 't') + " ";
+    card.repositoryUrl = "https://example.org/r|x";
+    card.showRepositoryButton = true;
+    card.buttons = {{std::string(33, 'l'), "https://example.org/b"},
+                    {"  Docs  ", "https://example.org/" + std::string(491, 'p') + " "},
+                    {std::string(32, 'l') + "\t", "http://example.org/c"},
+                    {"Chat", "https://chat.example.org"}};
+    const nlohmann::json built = buildActivityJson(card);
+    ASSERT_FALSE(built.contains("status_display_type")) << built.dump();
+    ASSERT_TRUE(built.contains("details_url")) << built.dump();
+    ASSERT_EQ(built.at("buttons").size(), 2u);
+
+    StandInDiscord discord(5);
+    BareClient client(discord.pipeName());
+    RawFrame reply;
+    ASSERT_TRUE(client.send(frameBytes(0, handshake)));
+    ASSERT_TRUE(client.receiveFrame(reply));
+    ASSERT_TRUE(client.send(frameBytes(1, R"({"args":{"activity":)" + built.dump() +
+                                              R"(,"pid":7},"cmd":"SET_ACTIVITY","nonce":"1"})")));
+    ASSERT_TRUE(client.receiveFrame(reply));
+    const auto answer = nlohmann::json::parse(reply.body);
+    EXPECT_TRUE(answer["evt"].is_null()) << reply.body;
+    EXPECT_EQ(answer["data"], built);
 }
 
 TEST(StandInDiscord, AcceptsReconnectionsAndServesAgainAfterARestart)
