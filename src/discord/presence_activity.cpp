@@ -37,8 +37,8 @@ void appendEscaped(std::string& address, char c)
 }
 
 // host, host:port or [IPv6]:port, with the host's UTF-8 escaped as a browser reads it. No
-// user information: other people see the button's address.
-std::optional<std::string> buttonAuthority(std::string_view authority)
+// user information: other people see the address.
+std::optional<std::string> webAuthority(std::string_view authority)
 {
     std::string result;
     std::string_view rest;
@@ -83,14 +83,13 @@ std::optional<std::string> buttonAuthority(std::string_view authority)
     return result;
 }
 
-// Discord refuses the whole activity when a button's URL is not an absolute http or https
-// URI (RFC 3986) of at most 512 characters. The bytes such a URI leaves out (blanks,
-// non-ASCII text, a "%" that opens no escape, "{" or "|") are escaped, as a browser escapes
-// them before it sends; an address that still cannot pass gets no button. Invalid UTF-8
-// would reach Discord as U+FFFD, which stands for nothing.
-std::optional<std::string> buttonAddress(std::string_view url)
+// Discord refuses the whole activity when a button's URL or a link is not an absolute http or
+// https URI (RFC 3986) within its length. The bytes such a URI leaves out (blanks, non-ASCII
+// text, a "%" that opens no escape, "{" or "|") are escaped, as a browser escapes them before
+// it sends; an address that still cannot pass is left out. Invalid UTF-8 would reach Discord
+// as U+FFFD, which stands for nothing.
+std::optional<std::string> webAddress(std::string_view url, std::size_t longest)
 {
-    constexpr std::size_t longestButtonUrl = 512;
     const std::size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos || !isValidUtf8(url))
         return std::nullopt;
@@ -100,7 +99,7 @@ std::optional<std::string> buttonAddress(std::string_view url)
         return std::nullopt;
     const std::string_view rest = url.substr(schemeEnd + 3);
     const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
-    const std::optional<std::string> authority = buttonAuthority(rest.substr(0, authorityEnd));
+    const std::optional<std::string> authority = webAuthority(rest.substr(0, authorityEnd));
     if (!authority)
         return std::nullopt;
 
@@ -120,7 +119,7 @@ std::optional<std::string> buttonAddress(std::string_view url)
         else
             appendEscaped(address, c);
     }
-    if (address.size() > longestButtonUrl)
+    if (address.size() > longest)
         return std::nullopt;
     return address;
 }
@@ -136,23 +135,61 @@ std::optional<std::string> withinLength(std::string text, std::size_t shortest, 
     return text;
 }
 
-// Details, state and the pictures' hover texts. Blanks at either end show nothing, and a
-// text Discord trims may fall short of its limit there, so they go out trimmed and a text of
-// blanks alone counts as empty.
-std::optional<std::string> shownText(std::string_view text)
+// Blanks at either end of a text show nothing, and a text Discord trims may fall short of
+// its limit there, so texts go out trimmed and a text of blanks alone counts as empty.
+std::optional<std::string> trimmedText(std::string_view text, std::size_t shortest, std::size_t longest)
 {
     const std::string valid = toValidUtf8(text);
-    return withinLength(std::string(trimBlanks(valid)), 2, 128);
+    return withinLength(std::string(trimBlanks(valid)), shortest, longest);
 }
 
-std::optional<std::string> pictureKey(std::string_view key)
+// Details, state and the pictures' hover texts.
+std::optional<std::string> shownText(std::string_view text)
 {
-    return withinLength(toValidUtf8(key), 1, 256);
+    return trimmedText(text, 2, 128);
 }
 
-// Discord takes labels of 1 to 32 characters.
+constexpr std::size_t longestButtonUrl = 512;
+constexpr std::size_t longestLink = 256;
+constexpr std::size_t longestPicture = 256;
+constexpr std::size_t longestLabel = 32;
+
+bool hasScheme(std::string_view text, std::string_view scheme) noexcept
+{
+    return text.size() >= scheme.size() + 3 &&
+           equalsIgnoringAsciiCase(text.substr(0, scheme.size()), scheme) &&
+           text.substr(scheme.size(), 3) == "://";
+}
+
+// An asset key of the application, or the address of an image, which Discord's media proxy
+// fetches only over https.
+std::optional<std::string> picture(std::string_view text)
+{
+    if (hasScheme(text, "https"))
+        return webAddress(text, longestPicture);
+    if (hasScheme(text, "http"))
+        return std::nullopt;
+    return withinLength(toValidUtf8(text), 1, longestPicture);
+}
+
+// A link goes out only beside the member it makes a link of.
+std::optional<std::string> linkOf(const std::optional<std::string>& member, std::string_view url)
+{
+    return member ? webAddress(url, longestLink) : std::nullopt;
+}
+
+std::optional<nlohmann::json> buttonJson(std::string_view label, std::string_view url)
+{
+    const std::optional<std::string> shownLabel = trimmedText(label, 1, longestLabel);
+    const std::optional<std::string> address = webAddress(url, longestButtonUrl);
+    if (!shownLabel || !address)
+        return std::nullopt;
+    return nlohmann::json{{"label", *shownLabel}, {"url", *address}};
+}
+
 constexpr std::string_view repositoryButtonLabel = "View Repository";
-static_assert(!repositoryButtonLabel.empty() && repositoryButtonLabel.size() <= 32);
+static_assert(!repositoryButtonLabel.empty() && repositoryButtonLabel.size() <= longestLabel);
+constexpr std::size_t mostButtons = 2;
 
 } // namespace
 
@@ -163,8 +200,18 @@ nlohmann::json buildActivityJson(const PresenceActivity& activity)
         if (value)
             object[key] = *value;
     };
-    put(result, "state", shownText(activity.state));
-    put(result, "details", shownText(activity.details));
+    const std::optional<std::string> state = shownText(activity.state);
+    const std::optional<std::string> details = shownText(activity.details);
+    put(result, "state", state);
+    put(result, "state_url", linkOf(state, activity.stateUrl));
+    put(result, "details", details);
+    put(result, "details_url", linkOf(details, activity.detailsUrl));
+    // The application's name is Discord's default, so today's activities go out unchanged;
+    // a member that is left out cannot be shown instead.
+    if (activity.statusDisplay == StatusDisplay::state && state)
+        result["status_display_type"] = 1;
+    else if (activity.statusDisplay == StatusDisplay::details && details)
+        result["status_display_type"] = 2;
     if (activity.startTime > 0) {
         nlohmann::json timestamps = nlohmann::json::object();
         timestamps["start"] = activity.startTime;
@@ -174,22 +221,30 @@ nlohmann::json buildActivityJson(const PresenceActivity& activity)
     }
 
     nlohmann::json assets = nlohmann::json::object();
-    put(assets, "large_image", pictureKey(activity.largeImage));
+    const std::optional<std::string> largeImage = picture(activity.largeImage);
+    const std::optional<std::string> smallImage = picture(activity.smallImage);
+    put(assets, "large_image", largeImage);
+    put(assets, "large_url", linkOf(largeImage, activity.largeUrl));
     put(assets, "large_text", shownText(activity.largeText));
-    put(assets, "small_image", pictureKey(activity.smallImage));
+    put(assets, "small_image", smallImage);
+    put(assets, "small_url", linkOf(smallImage, activity.smallUrl));
     put(assets, "small_text", shownText(activity.smallText));
     if (!assets.empty())
         result["assets"] = std::move(assets);
 
-    if (const std::optional<std::string> address =
-            activity.showRepositoryButton ? buttonAddress(activity.repositoryUrl) : std::nullopt) {
-        nlohmann::json button = nlohmann::json::object();
-        button["label"] = repositoryButtonLabel;
-        button["url"] = *address;
-        nlohmann::json buttons = nlohmann::json::array();
-        buttons.push_back(std::move(button));
+    nlohmann::json buttons = nlohmann::json::array();
+    const auto add = [&buttons](std::string_view label, std::string_view url) {
+        if (buttons.size() < mostButtons) {
+            if (std::optional<nlohmann::json> button = buttonJson(label, url))
+                buttons.push_back(std::move(*button));
+        }
+    };
+    if (activity.showRepositoryButton)
+        add(repositoryButtonLabel, activity.repositoryUrl);
+    for (const ActivityButton& button : activity.buttons)
+        add(button.label, button.url);
+    if (!buttons.empty())
         result["buttons"] = std::move(buttons);
-    }
     return result;
 }
 

@@ -86,8 +86,8 @@ struct InvalidTextCase {
     bool kept;                          // false: the member is left out
 };
 
-// The command is always built: text that is not UTF-8 reaches Discord as U+FFFD, and a
-// button address that is not UTF-8 drops the button.
+// The command is always built: text that is not UTF-8 reaches Discord as U+FFFD, and an
+// address that is not UTF-8 (a button's, a link's, a picture's) is left out.
 TEST(BuildSetActivityPayload, ReplacesInvalidUtf8InEveryText)
 {
     const std::string bad = "ab\xFF"
@@ -111,6 +111,43 @@ TEST(BuildSetActivityPayload, ReplacesInvalidUtf8InEveryText)
          [](PresenceActivity& a, const std::string& t) {
              a.showRepositoryButton = true;
              a.repositoryUrl = "https://example.org/" + t;
+         },
+         "/buttons"_json_pointer, false},
+        {"detailsUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.details = "Editing";
+             a.detailsUrl = "https://example.org/" + t;
+         },
+         "/details_url"_json_pointer, false},
+        {"stateUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.state = "on main";
+             a.stateUrl = "https://example.org/" + t;
+         },
+         "/state_url"_json_pointer, false},
+        {"largeUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.largeImage = "cpp";
+             a.largeUrl = "https://example.org/" + t;
+         },
+         "/assets/large_url"_json_pointer, false},
+        {"smallUrl",
+         [](PresenceActivity& a, const std::string& t) {
+             a.smallImage = "npp";
+             a.smallUrl = "https://example.org/" + t;
+         },
+         "/assets/small_url"_json_pointer, false},
+        {"largeImage as an address",
+         [](PresenceActivity& a, const std::string& t) { a.largeImage = "https://example.org/" + t; },
+         "/assets/large_image"_json_pointer, false},
+        {"button label",
+         [](PresenceActivity& a, const std::string& t) {
+             a.buttons = {{t, "https://example.org"}};
+         },
+         "/buttons/0/label"_json_pointer, true},
+        {"button url",
+         [](PresenceActivity& a, const std::string& t) {
+             a.buttons = {{"Docs", "https://example.org/" + t}};
          },
          "/buttons"_json_pointer, false},
     };

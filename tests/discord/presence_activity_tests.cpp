@@ -253,8 +253,280 @@ TEST(BuildActivityJson, KeepsEachPictureKeyBetween1And256Utf16Units)
         {"an address of 256", "https://example.org/" + std::string(236, 'p'),
          "https://example.org/" + std::string(236, 'p')},
         {"an address of 257", "https://example.org/" + std::string(237, 'p'), std::nullopt},
+        {"an address of 256 once escaped", "https://example.org/" + std::string(233, 'p') + " ",
+         "https://example.org/" + std::string(233, 'p') + "%20"},
+        {"an address of 257 once escaped", "https://example.org/" + std::string(234, 'p') + " ",
+         std::nullopt},
+        {"an address in capitals", "HTTPS://example.org/p.png", "https://example.org/p.png"},
+        {"an address over http", "http://example.org/p.png", std::nullopt},
+        {"an address over http in capitals", "HTTP://example.org/p.png", std::nullopt},
+        {"an address with user information", "https://me:secret@example.org/p.png", std::nullopt},
+        {"an address without a host", "https://", std::nullopt},
+        {"another scheme is a key", "mp:external/p.png", "mp:external/p.png"},
     };
     expectEachMemberKeptWithinItsLimits(members, cases);
+}
+
+const std::string link256 = "https://example.org/" + std::string(236, 'l');
+
+// A text or picture and the link that goes beside it.
+struct LinkedMember {
+    const char* name;
+    std::string PresenceActivity::*member;
+    const char* memberWhere;
+    std::string refused; // a value of the member that is left out
+    std::string PresenceActivity::*link;
+    const char* linkWhere;
+};
+
+// A link is an absolute http(s) address of at most 256 once escaped, and goes out only
+// beside the member it links: on its own it would make nothing on the card a link.
+TEST(BuildActivityJson, SendsEachLinkOnlyBesideItsMemberAndWithinItsLimits)
+{
+    const std::vector<LinkedMember> members = {
+        {"details", &PresenceActivity::details, "/details", "x", &PresenceActivity::detailsUrl,
+         "/details_url"},
+        {"state", &PresenceActivity::state, "/state", " ", &PresenceActivity::stateUrl, "/state_url"},
+        {"large picture", &PresenceActivity::largeImage, "/assets/large_image", "http://example.org/l.png",
+         &PresenceActivity::largeUrl, "/assets/large_url"},
+        {"small picture", &PresenceActivity::smallImage, "/assets/small_image", "",
+         &PresenceActivity::smallUrl, "/assets/small_url"},
+    };
+    const std::vector<LimitCase> cases = {
+        {"none", "", std::nullopt},
+        {"256", link256, link256},
+        {"257", link256 + "l", std::nullopt},
+        {"256 once escaped", link256.substr(0, 253) + " ", link256.substr(0, 253) + "%20"},
+        {"257 once escaped", link256.substr(0, 254) + " ", std::nullopt},
+        {"over http", "http://example.org/d", "http://example.org/d"},
+        {"scheme in capitals", "HTTP://example.org/d", "http://example.org/d"},
+        {"non-ASCII text escaped", "https://example.org/caf\xC3\xA9", "https://example.org/caf%C3%A9"},
+        {"not http", "ftp://example.org/d", std::nullopt},
+        {"relative", "/d", std::nullopt},
+        {"with user information", "https://me:secret@example.org/d", std::nullopt},
+        {"not UTF-8", "https://example.org/caf\xE9", std::nullopt},
+    };
+    for (const LinkedMember& member : members) {
+        for (const LimitCase& testCase : cases) {
+            SCOPED_TRACE(std::string(member.name) + ": " + testCase.name);
+            PresenceActivity activity;
+            activity.startTime = 1700000000;
+            activity.*member.member = "ab";
+            activity.*member.link = testCase.text;
+            nlohmann::json expected = {{"timestamps", {{"start", 1700000000}}}};
+            expected[nlohmann::json::json_pointer(member.memberWhere)] = "ab";
+            if (testCase.sent)
+                expected[nlohmann::json::json_pointer(member.linkWhere)] = *testCase.sent;
+            EXPECT_EQ(buildActivityJson(activity), expected);
+        }
+        for (const std::string& absent : {std::string(), member.refused}) {
+            SCOPED_TRACE(std::string(member.name) + ": link without its member \"" + absent + "\"");
+            PresenceActivity activity;
+            activity.startTime = 1700000000;
+            activity.*member.member = absent;
+            activity.*member.link = link256;
+            EXPECT_EQ(buildActivityJson(activity), nlohmann::json({{"timestamps", {{"start", 1700000000}}}}));
+        }
+    }
+}
+
+// What the member list shows after "Playing": the default, the application's name, goes
+// unsaid as it always did; a member left out cannot be shown in its place.
+TEST(BuildActivityJson, SaysWhatTheMemberListShowsOnlyBesideThatMember)
+{
+    struct Case {
+        const char* name;
+        StatusDisplay shown;
+        std::string state;
+        std::string details;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"the name", StatusDisplay::name, "on main", "Editing a.cpp",
+         R"({"details":"Editing a.cpp","state":"on main"})"},
+        {"the state", StatusDisplay::state, "on main", "Editing a.cpp",
+         R"({"details":"Editing a.cpp","state":"on main","status_display_type":1})"},
+        {"the details", StatusDisplay::details, "on main", "Editing a.cpp",
+         R"({"details":"Editing a.cpp","state":"on main","status_display_type":2})"},
+        {"the details alone", StatusDisplay::details, "", "Editing a.cpp",
+         R"({"details":"Editing a.cpp","status_display_type":2})"},
+        {"the state without one", StatusDisplay::state, "", "Editing a.cpp",
+         R"({"details":"Editing a.cpp"})"},
+        {"the state left out", StatusDisplay::state, "x", "Editing a.cpp", R"({"details":"Editing a.cpp"})"},
+        {"the details left out", StatusDisplay::details, "on main", "  y  ", R"({"state":"on main"})"},
+        {"the details of nothing", StatusDisplay::details, "", "", "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresenceActivity activity;
+        activity.statusDisplay = c.shown;
+        activity.state = c.state;
+        activity.details = c.details;
+        EXPECT_EQ(buildActivityJson(activity).dump(), c.expected);
+    }
+}
+
+// The repository button comes first when shown, then the user's own; Discord takes two in
+// all, each label 1 to 32 UTF-16 units once trimmed, each address as a button's. A button
+// Discord would refuse is left out and the next takes its place.
+TEST(BuildActivityJson, SendsTheRepositoryButtonThenTheUsersOwnUpToTwo)
+{
+    struct Case {
+        const char* name;
+        bool showRepository;
+        std::string repositoryUrl;
+        std::vector<ActivityButton> buttons;
+        std::string expected; // the "buttons" member; empty: none
+    };
+    const std::string repository = "https://example.org/r";
+    const ActivityButton docs{"Docs", "https://docs.example.org"};
+    const ActivityButton site{"Site", "http://example.org/site"};
+    const ActivityButton chat{"Chat", "https://chat.example.org"};
+    const std::vector<Case> cases = {
+        {"none", false, repository, {}, ""},
+        {"the user's own alone",
+         false,
+         repository,
+         {docs},
+         R"([{"label":"Docs","url":"https://docs.example.org"}])"},
+        {"the repository's first",
+         true,
+         repository,
+         {docs},
+         R"([{"label":"View Repository","url":"https://example.org/r"},)"
+         R"({"label":"Docs","url":"https://docs.example.org"}])"},
+        {"the repository's counts towards two",
+         true,
+         repository,
+         {docs, site},
+         R"([{"label":"View Repository","url":"https://example.org/r"},)"
+         R"({"label":"Docs","url":"https://docs.example.org"}])"},
+        {"three of the user's",
+         false,
+         repository,
+         {docs, site, chat},
+         R"([{"label":"Docs","url":"https://docs.example.org"},{"label":"Site","url":"http://example.org/site"}])"},
+        {"three, the second with a bad address",
+         false,
+         repository,
+         {docs, {"Bad", "ssh://example.org/r"}, chat},
+         R"([{"label":"Docs","url":"https://docs.example.org"},{"label":"Chat","url":"https://chat.example.org"}])"},
+        {"three, the first with a bad label",
+         false,
+         repository,
+         {{"", "https://e.org"}, site, chat},
+         R"([{"label":"Site","url":"http://example.org/site"},{"label":"Chat","url":"https://chat.example.org"}])"},
+        {"a repository address Discord refuses",
+         true,
+         "git@example.org:r.git",
+         {docs, site},
+         R"([{"label":"Docs","url":"https://docs.example.org"},{"label":"Site","url":"http://example.org/site"}])"},
+        {"label of 32",
+         false,
+         repository,
+         {{std::string(32, 'l'), "https://e.org"}},
+         R"([{"label":"llllllllllllllllllllllllllllllll","url":"https://e.org"}])"},
+        {"label of 33", false, repository, {{std::string(33, 'l'), "https://e.org"}}, ""},
+        {"label of 33 once trimmed to 32",
+         false,
+         repository,
+         {{std::string(32, 'l') + " ", "https://e.org"}},
+         R"([{"label":"llllllllllllllllllllllllllllllll","url":"https://e.org"}])"},
+        {"label of one",
+         false,
+         repository,
+         {{"x", "https://e.org"}},
+         R"([{"label":"x","url":"https://e.org"}])"},
+        {"label of blanks", false, repository, {{" \t ", "https://e.org"}}, ""},
+        {"labels of 32 and 33 in surrogate pairs",
+         false,
+         repository,
+         {{repeated(grin, 16), "https://e.org"}, {repeated(grin, 16) + "x", "https://f.org"}},
+         R"([{"label":")" + repeated(grin, 16) + R"(","url":"https://e.org"}])"},
+        {"address escaped",
+         false,
+         repository,
+         {{"Mine", "https://example.org/my repo"}},
+         R"([{"label":"Mine","url":"https://example.org/my%20repo"}])"},
+        {"address of 513", false, repository, {{"Mine", "https://example.org/" + std::string(493, 'p')}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresenceActivity activity;
+        activity.state = "on main";
+        activity.showRepositoryButton = c.showRepository;
+        activity.repositoryUrl = c.repositoryUrl;
+        activity.buttons = c.buttons;
+        const std::string buttons = c.expected.empty() ? "" : R"("buttons":)" + c.expected + ",";
+        EXPECT_EQ(buildActivityJson(activity).dump(), "{" + buttons + R"("state":"on main"})");
+    }
+}
+
+TEST(BuildActivityJson, WritesTheWholeCard)
+{
+    PresenceActivity activity;
+    activity.state = "Workspace: quillcast";
+    activity.stateUrl = "https://example.org/quillcast";
+    activity.details = "Editing main.cpp";
+    activity.detailsUrl = "https://example.org/quillcast/blob/main/main.cpp";
+    activity.statusDisplay = StatusDisplay::details;
+    activity.largeImage = "https://example.org/cpp.png";
+    activity.largeUrl = "https://isocpp.org";
+    activity.largeText = "Editing a C++ file";
+    activity.smallImage = "npp";
+    activity.smallUrl = "https://notepad-plus-plus.org";
+    activity.smallText = "Notepad++";
+    activity.repositoryUrl = "https://example.org/quillcast";
+    activity.showRepositoryButton = true;
+    activity.buttons = {{"My site", "https://me.example.org"}};
+    activity.startTime = 1700000000;
+    EXPECT_EQ(
+        buildActivityJson(activity).dump(),
+        R"({"assets":{"large_image":"https://example.org/cpp.png","large_text":"Editing a C++ file",)"
+        R"("large_url":"https://isocpp.org","small_image":"npp","small_text":"Notepad++",)"
+        R"("small_url":"https://notepad-plus-plus.org"},)"
+        R"("buttons":[{"label":"View Repository","url":"https://example.org/quillcast"},)"
+        R"({"label":"My site","url":"https://me.example.org"}],)"
+        R"("details":"Editing main.cpp","details_url":"https://example.org/quillcast/blob/main/main.cpp",)"
+        R"("state":"Workspace: quillcast","state_url":"https://example.org/quillcast",)"
+        R"("status_display_type":2,"timestamps":{"start":1700000000}})");
+}
+
+// Equality decides whether anything is sent, so a change to any member must count.
+TEST(PresenceActivity, DiffersWhenAnyMemberDiffers)
+{
+    const std::vector<std::function<void(PresenceActivity&)>> changes = {
+        [](PresenceActivity& a) { a.state = "s"; },
+        [](PresenceActivity& a) { a.details = "d"; },
+        [](PresenceActivity& a) { a.largeImage = "l"; },
+        [](PresenceActivity& a) { a.largeText = "l"; },
+        [](PresenceActivity& a) { a.smallImage = "s"; },
+        [](PresenceActivity& a) { a.smallText = "s"; },
+        [](PresenceActivity& a) { a.repositoryUrl = "r"; },
+        [](PresenceActivity& a) { a.startTime = 1; },
+        [](PresenceActivity& a) { a.endTime = 1; },
+        [](PresenceActivity& a) { a.showRepositoryButton = true; },
+        [](PresenceActivity& a) { a.detailsUrl = "u"; },
+        [](PresenceActivity& a) { a.stateUrl = "u"; },
+        [](PresenceActivity& a) { a.largeUrl = "u"; },
+        [](PresenceActivity& a) { a.smallUrl = "u"; },
+        [](PresenceActivity& a) { a.statusDisplay = StatusDisplay::state; },
+        [](PresenceActivity& a) { a.statusDisplay = StatusDisplay::details; },
+        [](PresenceActivity& a) { a.buttons = {{}}; },
+        [](PresenceActivity& a) {
+            a.buttons = {{"l", ""}};
+        },
+        [](PresenceActivity& a) {
+            a.buttons = {{"", "u"}};
+        },
+    };
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        SCOPED_TRACE(index);
+        PresenceActivity changed;
+        changes[index](changed);
+        EXPECT_NE(changed, PresenceActivity());
+        EXPECT_EQ(changed, changed);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "stand_in_discord.h"
 
+#include "discord/presence_activity.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -191,9 +193,10 @@ std::string buttons(std::size_t count, const std::string& label = "View",
     return R"({"buttons":[)" + list + "]}";
 }
 
-// Discord's limits, in UTF-16 code units: texts 2 to 128, picture keys 1 to 256, at most
-// two buttons, labels 1 to 32, URLs absolute http(s) of at most 512. Beyond them the whole
-// activity is refused with an error, and the pipe closes.
+// Discord's limits, in UTF-16 code units: texts 2 to 128, picture keys 1 to 256, picture
+// addresses absolute https of at most 256, links absolute http(s) of at most 256, a status
+// display type of 0 to 2, at most two buttons, labels 1 to 32, URLs absolute http(s) of at
+// most 512. Beyond them the whole activity is refused with an error, and the pipe closes.
 TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
 {
     const std::string eAcute = "\xC3\xA9";
@@ -201,6 +204,7 @@ TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
     const std::string tooShort = "\" length must be at least 2 characters long]]";
     const std::string tooLong = "\" length must be less than or equal to 128 characters long]]";
     const std::string longUrl = "https://example.org/" + std::string(492, 'p');
+    const std::string link256 = "https://example.org/" + std::string(236, 'p');
     const std::vector<ActivityCase> cases = {
         {"null", "null", ""},
         {"two characters", R"({"details":"ab"})", ""},
@@ -254,6 +258,47 @@ TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
         {"second button without URL", R"({"buttons":[{"label":"a","url":"https://x.org"},{"label":"b"}]})",
          R"(child "activity" fails because [child "buttons" fails because [child "1" fails because )"
          R"(["url" is required]]])"},
+        {"links of 256",
+         R"({"details":"ab","details_url":")" + link256 + R"(","state":"cd","state_url":")" + link256 + "\"}",
+         ""},
+        {"an http link", R"({"state":"ab","state_url":"http://x.org/s"})", ""},
+        {"a link of 257", R"({"details":"ab","details_url":")" + link256 + "p\"}",
+         R"(child "activity" fails because [child "details_url" fails because )"
+         R"(["details_url" length must be less than or equal to 256 characters long]])"},
+        {"a link not http", R"({"state":"ab","state_url":"ftp://x.org/s"})",
+         R"(child "activity" fails because [child "state_url" fails because )"
+         R"(["state_url" must be a valid uri with a scheme matching the http|https pattern]])"},
+        {"status display type 0", R"({"state":"ab","status_display_type":0})", ""},
+        {"status display type 1", R"({"state":"ab","status_display_type":1})", ""},
+        {"status display type 2", R"({"details":"ab","status_display_type":2})", ""},
+        {"status display type 3", R"({"state":"ab","status_display_type":3})",
+         R"(child "activity" fails because [child "status_display_type" fails because )"
+         R"(["status_display_type" must be one of [0, 1, 2]]])"},
+        {"status display type -1", R"({"state":"ab","status_display_type":-1})",
+         R"(child "activity" fails because [child "status_display_type" fails because )"
+         R"(["status_display_type" must be one of [0, 1, 2]]])"},
+        {"status display type as text", R"({"state":"ab","status_display_type":"1"})",
+         R"(child "activity" fails because [child "status_display_type" fails because )"
+         R"(["status_display_type" must be one of [0, 1, 2]]])"},
+        {"picture addresses and their links of 256",
+         R"({"assets":{"large_image":")" + link256 + R"(","large_url":")" + link256 +
+             R"(","small_image":"HTTPS://x.org/s.png","small_url":"http://x.org/s"}})",
+         ""},
+        {"a picture address over http", R"({"assets":{"large_image":"http://x.org/l.png"}})",
+         R"(child "activity" fails because [child "assets" fails because [child "large_image" fails because )"
+         R"(["large_image" must be a valid uri with a scheme matching the https pattern]]])"},
+        {"a picture address with a blank", R"({"assets":{"small_image":"https://x.org/a b.png"}})",
+         R"(child "activity" fails because [child "assets" fails because [child "small_image" fails because )"
+         R"(["small_image" must be a valid uri with a scheme matching the https pattern]]])"},
+        {"a picture address of 257", R"({"assets":{"large_image":")" + link256 + "p\"}}",
+         R"(child "activity" fails because [child "assets" fails because [child "large_image" fails because )"
+         R"(["large_image" length must be less than or equal to 256 characters long]]])"},
+        {"a picture link of 257", R"({"assets":{"small_image":"s","small_url":")" + link256 + "p\"}}",
+         R"(child "activity" fails because [child "assets" fails because [child "small_url" fails because )"
+         R"(["small_url" length must be less than or equal to 256 characters long]]])"},
+        {"a picture link not http", R"({"assets":{"large_image":"l","large_url":"mailto:me@x.org"}})",
+         R"(child "activity" fails because [child "assets" fails because [child "large_url" fails because )"
+         R"(["large_url" must be a valid uri with a scheme matching the http|https pattern]]])"},
     };
     StandInDiscord discord(5);
     for (const ActivityCase& testCase : cases) {
@@ -273,13 +318,56 @@ TEST(StandInDiscord, RefusesAnActivityOutsideDiscordsLimitsAndClosesThePipe)
             EXPECT_EQ(answer["data"], nlohmann::json::parse(testCase.activity));
             ASSERT_TRUE(client.send(frameBytes(3, "{}")));
             EXPECT_TRUE(client.receiveFrame(reply));
+        } else if (answer["evt"] != "ERROR") {
+            // Accepted: the pipe stays open, so reading on would wait for ever.
+            ADD_FAILURE() << "accepted: " << reply.body;
         } else {
-            EXPECT_EQ(answer["evt"], "ERROR");
             EXPECT_EQ(answer["data"]["code"], 4000);
             EXPECT_EQ(answer["data"]["message"], testCase.refusal);
             EXPECT_FALSE(client.receiveFrame(reply));
         }
     }
+}
+
+// The two measure Discord's limits each their own way; what the builder makes of texts,
+// links and buttons just past them must still be an activity the stand-in takes.
+TEST(StandInDiscord, TakesWhatTheBuilderMakesOfACardPastEveryLimit)
+{
+    const std::string tooLong = "https://example.org/" + std::string(240, 'p') + " ";
+    PresenceActivity card;
+    card.details = " de ";
+    card.detailsUrl = "https://example.org/" + std::string(233, 'p') + " ";
+    card.state = std::string(129, 's');
+    card.stateUrl = "https://example.org/s";
+    card.statusDisplay = StatusDisplay::state;
+    card.largeImage = "http://example.org/l.png";
+    card.largeUrl = "https://example.org/l";
+    card.largeText = "C++";
+    card.smallImage = "HTTPS://example.org/caf\xC3\xA9 s.png";
+    card.smallUrl = tooLong;
+    card.smallText = std::string(128, 't') + " ";
+    card.repositoryUrl = "https://example.org/r|x";
+    card.showRepositoryButton = true;
+    card.buttons = {{std::string(33, 'l'), "https://example.org/b"},
+                    {"  Docs  ", "https://example.org/" + std::string(491, 'p') + " "},
+                    {std::string(32, 'l') + "\t", "http://example.org/c"},
+                    {"Chat", "https://chat.example.org"}};
+    const nlohmann::json built = buildActivityJson(card);
+    ASSERT_FALSE(built.contains("status_display_type")) << built.dump();
+    ASSERT_TRUE(built.contains("details_url")) << built.dump();
+    ASSERT_EQ(built.at("buttons").size(), 2u);
+
+    StandInDiscord discord(5);
+    BareClient client(discord.pipeName());
+    RawFrame reply;
+    ASSERT_TRUE(client.send(frameBytes(0, handshake)));
+    ASSERT_TRUE(client.receiveFrame(reply));
+    ASSERT_TRUE(client.send(frameBytes(1, R"({"args":{"activity":)" + built.dump() +
+                                              R"(,"pid":7},"cmd":"SET_ACTIVITY","nonce":"1"})")));
+    ASSERT_TRUE(client.receiveFrame(reply));
+    const auto answer = nlohmann::json::parse(reply.body);
+    EXPECT_TRUE(answer["evt"].is_null()) << reply.body;
+    EXPECT_EQ(answer["data"], built);
 }
 
 TEST(StandInDiscord, AcceptsReconnectionsAndServesAgainAfterARestart)

@@ -185,13 +185,22 @@ std::string lengthFault(const nlohmann::json& object, const std::string& name, s
     return {};
 }
 
-// An absolute http or https URI: scheme, "//", a host, and only the characters a URI may hold.
-bool isHttpUri(const std::string& text)
+std::string lowerAscii(const std::string& text)
 {
     std::string lower;
     for (const char c : text)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const std::size_t hostAt = lower.starts_with("https://") ? 8 : lower.starts_with("http://") ? 7 : 0;
+    return lower;
+}
+
+// An absolute http or https URI (https alone when secureOnly): scheme, "//", a host, and only
+// the characters a URI may hold.
+bool isWebUri(const std::string& text, bool secureOnly)
+{
+    const std::string lower = lowerAscii(text);
+    const std::size_t hostAt = lower.starts_with("https://")                 ? 8
+                               : lower.starts_with("http://") && !secureOnly ? 7
+                                                                             : 0;
     if (hostAt == 0 || hostAt == text.size() ||
         std::string_view("/?#:@").find(text[hostAt]) != std::string_view::npos)
         return false;
@@ -208,6 +217,30 @@ bool isHttpUri(const std::string& text)
     return true;
 }
 
+// Why a URI member breaks its limits; empty when it keeps them or is absent.
+std::string uriFault(const nlohmann::json& object, const std::string& name, std::size_t longest,
+                     bool secureOnly = false)
+{
+    if (const std::string fault = lengthFault(object, name, 1, longest);
+        !fault.empty() || !object.contains(name))
+        return fault;
+    if (isWebUri(object[name].get<std::string>(), secureOnly))
+        return {};
+    return "\"" + name + "\" must be a valid uri with a scheme matching the " +
+           (secureOnly ? "https" : "http|https") + " pattern";
+}
+
+// A picture is an asset key, or the address of an image that Discord fetches over https.
+std::string pictureFault(const nlohmann::json& assets, const std::string& name)
+{
+    if (assets.contains(name) && assets[name].is_string()) {
+        const std::string lower = lowerAscii(assets[name].get<std::string>());
+        if (lower.starts_with("https://") || lower.starts_with("http://"))
+            return uriFault(assets, name, 256, true);
+    }
+    return lengthFault(assets, name, 1, 256);
+}
+
 std::string buttonFault(const nlohmann::json& button)
 {
     if (!button.is_object())
@@ -216,10 +249,8 @@ std::string buttonFault(const nlohmann::json& button)
         return button.contains("label") ? "\"url\" is required" : "\"label\" is required";
     if (const std::string fault = lengthFault(button, "label", 1, 32); !fault.empty())
         return failing({"label"}, fault);
-    if (const std::string fault = lengthFault(button, "url", 1, 512); !fault.empty())
+    if (const std::string fault = uriFault(button, "url", 512); !fault.empty())
         return failing({"url"}, fault);
-    if (!isHttpUri(button["url"].get<std::string>()))
-        return failing({"url"}, "\"url\" must be a valid uri with a scheme matching the http|https pattern");
     return {};
 }
 
@@ -230,10 +261,24 @@ std::string activityFault(const nlohmann::json& activity)
         if (const std::string fault = lengthFault(activity, name, 2, 128); !fault.empty())
             return failing({"activity", name}, fault);
     }
+    for (const char* name : {"state_url", "details_url"}) {
+        if (const std::string fault = uriFault(activity, name, 256); !fault.empty())
+            return failing({"activity", name}, fault);
+    }
+    if (activity.contains("status_display_type")) {
+        const nlohmann::json& shown = activity["status_display_type"];
+        if (!shown.is_number_integer() || shown < 0 || shown > 2)
+            return failing({"activity", "status_display_type"},
+                           "\"status_display_type\" must be one of [0, 1, 2]");
+    }
     if (activity.contains("assets") && activity["assets"].is_object()) {
         const nlohmann::json& assets = activity["assets"];
         for (const char* name : {"large_image", "small_image"}) {
-            if (const std::string fault = lengthFault(assets, name, 1, 256); !fault.empty())
+            if (const std::string fault = pictureFault(assets, name); !fault.empty())
+                return failing({"activity", "assets", name}, fault);
+        }
+        for (const char* name : {"large_url", "small_url"}) {
+            if (const std::string fault = uriFault(assets, name, 256); !fault.empty())
                 return failing({"activity", "assets", name}, fault);
         }
         for (const char* name : {"large_text", "small_text"}) {

@@ -28,8 +28,10 @@
 // Un-scripted requests get what Discord would answer: a READY dispatch for a handshake
 // and a success echoing the request's nonce for a command (an error in refusing mode). A
 // SET_ACTIVITY whose activity breaks one of Discord's limits (texts of 2 to 128 UTF-16 code
-// units, picture keys of 1 to 256, at most 2 buttons with labels of 1 to 32 and absolute
-// http(s) URLs of at most 512) is refused as Discord refuses it: an error, then the pipe closes.
+// units, picture keys of 1 to 256 or picture addresses absolute https of at most 256, links
+// absolute http(s) of at most 256, a status display type of 0 to 2, at most 2 buttons with
+// labels of 1 to 32 and absolute http(s) URLs of at most 512) is refused as Discord refuses
+// it: an error, then the pipe closes.
 // Ping (opcode 3) is answered with pong (opcode 4) carrying the same body, unless replies are held.
 namespace quillcast::testing {
 
