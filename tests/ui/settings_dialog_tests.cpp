@@ -320,7 +320,7 @@ TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
         {IDC_STATE_FORMAT, L"State of the file in the rich presence"},
         {IDC_LARGE_TEXT_FORMAT, L"Extra info file details in the rich presence"},
         {IDC_CREATE_APPLICATION_LINK, quillcast::build::developerPortalUrl},
-        {IDC_HELP_LINK, quillcast::build::docsUrl},
+        {IDC_HELP_LINK, quillcast::build::settingsDocsUrl},
         {IDC_BUTTON_REPOSITORY, L"Enable a button that redirects the user to the remote repository"},
         {IDC_HIDE_IF_PRIVATE, L"Hide private files from a workspace based on gitignore file"},
         {IDC_HIDE_IDLE_STATUS, L"Hide the idle status after a certain amount of time has passed"},
@@ -339,6 +339,14 @@ TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
             tool.lpszText = text;
             SendMessageW(tooltips[0], TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
             EXPECT_EQ(std::wstring(text), tip.text) << "tip of control " << tip.control;
+
+            // A link's tip names the address the link opens.
+            if (tip.control == IDC_CREATE_APPLICATION_LINK || tip.control == IDC_HELP_LINK) {
+                LITEM item{};
+                item.mask = LIF_ITEMINDEX | LIF_URL;
+                SendMessageW(dialog.control(tip.control), LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+                EXPECT_EQ(std::wstring(text), std::wstring(item.szUrl)) << "tip of link " << tip.control;
+            }
         }
 
         // The application ID's tip, the longest, would run across the screen on one line.

@@ -33,7 +33,7 @@ void PluginSession::showFile(const std::filesystem::path& file, int languageType
     HostState& state = host.state();
     state.currentDirectory = file.parent_path().wstring();
     state.fileName = file.filename().wstring();
-    state.extension = file.has_extension() ? file.extension().wstring() : L"";
+    state.extension.reset();
     state.languageType = languageType;
     state.line = 0;
     state.column = 0;
