@@ -820,12 +820,16 @@ TEST_F(SettingsDialog, SwitchingThePresenceOffClearsTheActivityAndClosesThePipe)
     EXPECT_NE(readFile(configFile()).find("enable: false"), std::string::npos);
 }
 
-TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPlace)
+// The user's wish holds in memory whatever the save gives: switched off, the presence stops
+// at once; switched on again, it runs, with the file still unwritable.
+TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInForce)
 {
+    StandInDiscord discord(0);
     PluginConfig start = defaultsWithPresenceOff();
     start.enable = true;
     setCurrentConfig(start);
     presenceEngine.startWorkers();
+    ASSERT_TRUE(discord.waitForHandshakes(1));
     // A directory where the file should be: it cannot be opened for writing.
     std::filesystem::create_directory(configFile());
 
@@ -841,15 +845,26 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
         EXPECT_EQ(boxes_.shown()[0].text.rfind(failure.substr(0, failure.find('\x01')), 0), 0u)
             << boxes_.shown()[0].text;
         EXPECT_FALSE(currentConfig().enable);
-        EXPECT_TRUE(workersRunning());
+        EXPECT_TRUE(workersStopped());
 
-        // The settings are already in place, so a second Accept finds nothing changed.
+        // The settings are already in force, so a second Accept finds nothing changed.
         dialog.press(IDOK);
         EXPECT_FALSE(dialog.isOpen());
     });
-
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
     EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(workersStopped());
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_ENABLE, true);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press(IDCANCEL);
+    });
+    EXPECT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_TRUE(currentConfig().enable);
     EXPECT_TRUE(workersRunning());
+    EXPECT_TRUE(discord.waitForHandshakes(2));
     EXPECT_TRUE(std::filesystem::is_directory(configFile()));
 }
 
