@@ -7,6 +7,7 @@
 #include "build_config.h"
 #include "host/host.h"
 #include "presence/presence_engine.h"
+#include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
 #include "util/messages.h"
@@ -795,6 +796,30 @@ bool isClearCommand(const std::string& payload)
     const nlohmann::json command = nlohmann::json::parse(payload, nullptr, false);
     return command.is_object() && command.value("cmd", "") == "SET_ACTIVITY" && command.contains("args") &&
            command["args"].contains("activity") && command["args"]["activity"].is_null();
+}
+
+// The file that could not be read at start-up is replaced by the first save from the dialog
+// that succeeds, and is the user's from then on; a failed one leaves it as it was.
+TEST_F(SettingsDialog, OnlyASuccessfulSaveReplacesAFileThatCouldNotBeRead)
+{
+    setSettingsFileUnread(true);
+    std::filesystem::create_directory(configFile());
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        dialog.press(IDCANCEL);
+    });
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(settingsFileUnread());
+
+    std::filesystem::remove(configFile());
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_DETAILS, true);
+        dialog.press(IDOK);
+    });
+    EXPECT_FALSE(settingsFileUnread());
+    EXPECT_NE(readFile(configFile()).find("hideDetails: true\r\n"), std::string::npos);
+    boxes_.clear();
 }
 
 TEST_F(SettingsDialog, SwitchingThePresenceOffClearsTheActivityAndClosesThePipe)
