@@ -53,8 +53,9 @@ void reportFailure(const char* text, Reporting reporting)
     showMessageBox(MessageBoxKind::error, text);
 }
 
-// The hide whose workspace is being looked up settles at the next notification, or at the
-// latest at a tick of a thread timer of the editor's thread, which no idle editor lacks.
+// A hide whose workspace is being looked up settles at the next notification or at the next
+// tick of a thread timer on the editor's thread, whichever comes first: an idle editor may
+// send no notification for a while.
 WorkspaceHiding workspaceHiding(sharedSystemFileSystem(), EngineTimings{}.lookupTimeoutMs);
 constexpr UINT hideCheckMs = 100;
 
