@@ -5,6 +5,7 @@
 #include "config/plugin_config.h"
 #include "host/host.h"
 #include "host/message_box.h"
+#include "plugin/user_toggles.h"
 #include "presence/presence_engine.h"
 #include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace quillcast {
 namespace {
@@ -50,6 +52,36 @@ void reportFailure(const char* text, Reporting reporting)
         return;
     showMessageBox(MessageBoxKind::error, text);
 }
+
+// A hide whose workspace is being looked up settles at the next notification or at the next
+// tick of a thread timer on the editor's thread, whichever comes first: an idle editor may
+// send no notification for a while.
+WorkspaceHiding workspaceHiding(sharedSystemFileSystem(), EngineTimings{}.lookupTimeoutMs);
+constexpr UINT hideCheckMs = 100;
+
+void CALLBACK settleHideOnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept;
+
+// Runs while a hide is on its way; killed before the DLL, whose code it calls, unloads.
+class HideTimer {
+public:
+    HideTimer() = default;
+    HideTimer(const HideTimer&) = delete;
+    HideTimer& operator=(const HideTimer&) = delete;
+    ~HideTimer() { follow(false); }
+
+    void follow(bool pending) noexcept
+    {
+        if (pending && id_ == 0)
+            id_ = SetTimer(nullptr, 0, hideCheckMs, settleHideOnTimer);
+        else if (!pending && id_ != 0)
+            KillTimer(nullptr, std::exchange(id_, 0));
+    }
+
+private:
+    UINT_PTR id_ = 0;
+};
+
+HideTimer hideTimer;
 
 // Before NPPN_READY the editor passes through "new 1" and each restored file, and after
 // NPPN_BEFORESHUTDOWN through each closing tab: none of them is what the user works on.
@@ -106,6 +138,20 @@ void showChecks()
     check(hideWorkspaceRow, !directory.empty() && isInHiddenWorkspace(directory, config.hiddenWorkspaces));
 }
 
+void settlePendingHide(WorkspaceHiding::Settling settling)
+{
+    const auto telling = shuttingDown ? WorkspaceHiding::Telling::debugger : WorkspaceHiding::Telling::box;
+    if (workspaceHiding.settle(settling, telling) && !shuttingDown)
+        showChecks();
+    hideTimer.follow(workspaceHiding.pending());
+}
+
+void CALLBACK settleHideOnTimer(HWND, UINT, UINT_PTR, DWORD) noexcept
+{
+    runCommand([] { settlePendingHide(WorkspaceHiding::Settling::whenDone); }, Reporting::everyFailure,
+               "Hide this workspace");
+}
+
 void registerToolbarButton()
 {
     // The host keeps the pictures for as long as it runs.
@@ -132,6 +178,8 @@ void applySavedSettingsFile(UINT_PTR bufferId)
     } catch (const std::exception& error) {
         throw UserFacingError(message::savedSettingsNotApplied(message::describeFailure(error)));
     }
+    // The file holds what the user wrote again: the toggles may write it.
+    setSettingsFileUnread(false);
     applySettings(next, SettingsFile::leave);
     showChecks();
 }
@@ -145,12 +193,14 @@ void pluginSetInfo(const NppData& data)
     presenceEngine.followEditor(false);
     try {
         loadConfig();
+        setSettingsFileUnread(false);
     } catch (const std::exception& error) {
         // Run with the defaults and leave the user's file as it is until they save.
         {
             const CriticalSectionGuard guard(configLock);
             setDefaultConfig(pluginConfig);
         }
+        leaveUnreadSettingsFile();
         showMessageBox(MessageBoxKind::error, message::settingsNotLoaded(message::describeFailure(error)));
     }
 
@@ -186,6 +236,7 @@ void pluginBeNotified(const SCNotification& notification)
             else if (code == notify::cancelShutdown)
                 shuttingDown = false;
             showPendingError();
+            settlePendingHide(WorkspaceHiding::Settling::whenDone);
             switch (code) {
             case notify::toolbarModification:
                 registerToolbarButton();
@@ -204,6 +255,8 @@ void pluginBeNotified(const SCNotification& notification)
                 break;
             case notify::shutdown:
                 presenceEngine.followEditor(false);
+                // A hide still on its way is written as it stands: the next start must hide too.
+                settlePendingHide(WorkspaceHiding::Settling::now);
                 presenceEngine.stopPresence();
                 break;
             case notify::fileSaved:
@@ -231,22 +284,19 @@ void togglePresence()
 {
     PluginConfig next = copyCurrentConfig();
     next.enable = !next.enable;
-    applySettings(next, SettingsFile::write);
+    applyToggle(next);
     showChecks();
 }
 
-// The folder that %(workspace) names goes on the list, or, when the file is hidden already,
-// every entry that hides it comes off. An unsaved buffer has no workspace: nothing happens.
+// An unsaved buffer has no workspace: nothing happens.
 void toggleHiddenWorkspace()
 {
     const std::string directory = presenceEngine.editorDirectory();
     if (directory.empty())
         return;
-    PluginConfig next = copyCurrentConfig();
-    if (!removeHiddenWorkspace(next.hiddenWorkspaces, directory) &&
-        !addHiddenWorkspace(next.hiddenWorkspaces, presenceEngine.workspaceFolderOf(directory)))
-        return;
-    applySettings(next, SettingsFile::write);
+    workspaceHiding.toggle(directory, getHostPathText(msg::getFileName),
+                           presenceEngine.workspaceFolderOf(directory));
+    hideTimer.follow(workspaceHiding.pending());
     showChecks();
 }
 

@@ -39,8 +39,8 @@ public:
     // Host main thread: the directory of the file last seen, empty for an unsaved buffer.
     [[nodiscard]] const std::string& editorDirectory() const noexcept { return editor_.directory; }
     // The folder that %(workspace) names for a file in directory, as the newest lookup of it
-    // found; the directory itself until one has answered.
-    [[nodiscard]] std::string workspaceFolderOf(const std::string& directory) const
+    // found; none until one has answered for that directory.
+    [[nodiscard]] std::optional<std::string> workspaceFolderOf(const std::string& directory) const
     {
         return board_.workspaceFolderOf(directory);
     }

@@ -28,10 +28,12 @@ void ConnectionBoard::setLastError(const std::string& text)
     status_.lastError = text;
 }
 
-std::string ConnectionBoard::workspaceFolderOf(const std::string& directory) const
+std::optional<std::string> ConnectionBoard::workspaceFolderOf(const std::string& directory) const
 {
     const std::lock_guard guard(mutex_);
-    return directory == lookedUpDirectory_ && !workspaceFolder_.empty() ? workspaceFolder_ : directory;
+    if (directory.empty() || directory != lookedUpDirectory_ || workspaceFolder_.empty())
+        return std::nullopt;
+    return workspaceFolder_;
 }
 
 void ConnectionBoard::setWorkspaceFolder(const std::string& directory, const std::string& folder)

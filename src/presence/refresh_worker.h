@@ -47,8 +47,9 @@ public:
     [[nodiscard]] ConnectionStatus read() const;
     void setConnected(bool connected, const std::string& userName = {});
     void setLastError(const std::string& text);
-    // The workspace folder of the newest lookup that answered, for the directory it asked about.
-    [[nodiscard]] std::string workspaceFolderOf(const std::string& directory) const;
+    // The workspace folder of the newest lookup that answered, for the directory it asked
+    // about; none for any other directory.
+    [[nodiscard]] std::optional<std::string> workspaceFolderOf(const std::string& directory) const;
     void setWorkspaceFolder(const std::string& directory, const std::string& folder);
 
 private:

@@ -2,7 +2,27 @@
 
 #include "presence/presence_engine.h"
 
+#include <exception>
+
 namespace quillcast {
+namespace {
+
+bool fileUnread = false;
+
+// A presence switched off or a folder newly hidden must not reach Discord while a box about
+// the file waits for the user, so this comes before the save.
+void putInForce(const PluginConfig& next)
+{
+    if (!next.enable) {
+        presenceEngine.stopPresence();
+        return;
+    }
+    // A new application ID reaches the refresh worker with the presence, which reconnects.
+    presenceEngine.startWorkers();
+    presenceEngine.updatePresence();
+}
+
+} // namespace
 
 bool applySettings(const PluginConfig& next, SettingsFile file)
 {
@@ -12,18 +32,33 @@ bool applySettings(const PluginConfig& next, SettingsFile file)
             return true;
         pluginConfig = next;
     }
-    // Every box comes after the lock is released: the workers take it every second.
-    if (file == SettingsFile::write && !saveConfig())
-        return false;
-
-    if (!next.enable) {
-        presenceEngine.stopPresence();
-        return true;
+    // Every box comes after the lock is released: the workers take it every second. A
+    // presence that cannot start is the caller's to report once the wish is saved.
+    std::exception_ptr notStarted;
+    try {
+        putInForce(next);
+    } catch (...) {
+        notStarted = std::current_exception();
     }
-    // A new application ID reaches the refresh worker with the presence, which reconnects.
-    presenceEngine.startWorkers();
-    presenceEngine.updatePresence();
-    return true;
+    bool saved = true;
+    if (file == SettingsFile::write) {
+        saved = saveConfig();
+        if (saved)
+            fileUnread = false;
+    }
+    if (notStarted)
+        std::rethrow_exception(notStarted);
+    return saved;
+}
+
+void setSettingsFileUnread(bool unread) noexcept
+{
+    fileUnread = unread;
+}
+
+bool settingsFileUnread() noexcept
+{
+    return fileUnread;
 }
 
 } // namespace quillcast

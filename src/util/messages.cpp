@@ -106,6 +106,15 @@ std::string notificationFailed(std::string_view reason)
                    " It goes on with the next one."});
 }
 
+std::string narrowerFolderHidden(std::string_view folder)
+{
+    return concat({"Quillcast could not find the workspace of this file in time, so it hid the file's own "
+                   "folder, \"",
+                   folder,
+                   "\". Files elsewhere in the workspace still show; to hide all of it, add the workspace's "
+                   "folder to hiddenWorkspaces in Quillcast.yaml."});
+}
+
 std::string connectedAs(std::string_view userName)
 {
     return concat({connected, " as ", userName});

@@ -121,6 +121,13 @@ std::string optionsNotOpenedBySystem(std::string_view systemReason);
 std::string commandFailed(std::string_view command, std::string_view reason);
 // A notification of the editor that could not be handled.
 std::string notificationFailed(std::string_view reason);
+// A toggle while the settings file read at start-up failed: told once.
+inline constexpr char settingsFileLeftAsItIs[] =
+    "Quillcast could not read its settings file when Notepad++ started, so it leaves the file as it is: "
+    "this change holds until Notepad++ closes. Saving from the Options dialog writes the settings in force "
+    "to the file.";
+// "Hide this workspace" could not learn the workspace in time and hid the file's own folder.
+std::string narrowerFolderHidden(std::string_view folder);
 // The About box.
 inline constexpr char aboutDescription[] =
     "Shows the file you are editing in Notepad++ in your Discord profile.";

@@ -20,6 +20,8 @@ const EditedFile editedFiles[] = {
     {"Cargo.toml", 92, "toml", "Editing a TOML file"},
     {"Main.kt", 0, "kotlin", "Editing a KOTLIN file"},
     {"Dockerfile", 0, "dockerfile", "Editing a DOCKERFILE file"},
+    // Notepad++ gives the whole name as the extension of a name that starts with its only dot.
+    {".gitignore", 0, "git", "Editing a GIT file"},
 };
 
 void PrintTo(const EditedFile& edited, std::ostream* out)

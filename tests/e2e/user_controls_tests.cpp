@@ -4,6 +4,7 @@
 #include "plugin_session.h"
 #include "scratch_directory.h"
 
+#include "config/plugin_config.h"
 #include "util/unicode.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,48 @@ protected:
 
     std::optional<bool> checked(Row row) const { return session.host.menuItemChecked(firstCommandId + row); }
     std::filesystem::path settingsFile() const { return session.configDirectory() / L"Quillcast.yaml"; }
+    std::string engineFolder() const { return toUtf8(atRoot.parent_path().wstring()); }
+
+    // The workspace's name in the state line and its repository button in every frame that
+    // shows a file of it by name.
+    void showWorkspaceAndButton() const
+    {
+        session.writeConfig("buttonRepository: true\nstateFormat: \"In %(workspace)\"\n");
+    }
+
+    // No frame from `since` on shows a file of the workspace: not its name, the workspace's
+    // or the repository button.
+    void expectNothingOfTheWorkspaceSince(std::size_t since) const
+    {
+        for (const SentActivity& sent : session.sentActivities()) {
+            if (sent.frameIndex < since)
+                continue;
+            const std::string text = sent.activity.dump();
+            for (const char* name : {"engine", "main.cpp", "deep.cpp"})
+                EXPECT_EQ(text.find(name), std::string::npos) << "frame " << sent.frameIndex << ": " << text;
+            EXPECT_FALSE(sent.activity.is_object() && sent.activity.contains("buttons")) << text;
+        }
+    }
+
+    // The box a failed save shows, taken off the list of boxes.
+    void expectSaveFailureBox()
+    {
+        ASSERT_EQ(session.boxes.shown().size(), 1u);
+        const std::string opening =
+            "Quillcast could not save its settings to \"" + toUtf8(settingsFile().wstring()) + "\": ";
+        EXPECT_EQ(session.boxes.shown()[0].text.rfind(opening, 0), 0u) << session.boxes.shown()[0].text;
+        EXPECT_EQ(session.boxes.shown()[0].caption, "Quillcast");
+        session.boxes.clear();
+    }
+
+    std::string aboutText()
+    {
+        session.boxes.clear();
+        items[about].pFunc();
+        const std::string text = session.boxes.shown().empty() ? "" : session.boxes.shown()[0].text;
+        session.boxes.clear();
+        return text;
+    }
 
     ScratchDirectory scratch;
     std::filesystem::path atRoot, deep, sibling;
@@ -81,10 +124,13 @@ TEST_F(UserControlsTest, ShowPresenceSwitchesThePresenceOffAndOnAndSavesIt)
     ASSERT_TRUE(shows("Editing: main.cpp"));
     EXPECT_EQ(checked(showPresence), true);
 
+    const std::size_t atCommand = session.discord.frameCount();
     items[showPresence].pFunc();
     EXPECT_TRUE(session.discord.waitForOpenConnections(0));
     ASSERT_FALSE(session.sentActivities().empty());
     EXPECT_TRUE(session.sentActivities().back().activity.is_null()) << "the presence is cleared";
+    for (const SentActivity& sent : session.sentActivities())
+        EXPECT_TRUE(sent.frameIndex < atCommand || sent.activity.is_null()) << sent.activity.dump();
     EXPECT_NE(readFile(settingsFile()).find("enable: false\r\n"), std::string::npos);
     EXPECT_EQ(checked(showPresence), false);
 
@@ -183,6 +229,209 @@ TEST_F(UserControlsTest, HideThisWorkspaceDoesNothingForAnUnsavedBuffer)
     items[hideWorkspace].pFunc();
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
     EXPECT_EQ(checked(hideWorkspace), false);
+}
+
+// Ways a save fails for real: Windows refuses to replace a directory with a file, and to
+// create a folder where a file stands.
+struct Blocking {
+    const char* name;
+    void (*block)(const std::filesystem::path& settingsFile);
+};
+
+void PrintTo(const Blocking& blocking, std::ostream* out)
+{
+    *out << blocking.name;
+}
+
+const Blocking blockings[] = {
+    {"TheFileReplacedByADirectory",
+     [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directories(file);
+     }},
+    {"AFileWhereTheConfigurationFolderGoes",
+     [](const std::filesystem::path& file) {
+         std::filesystem::remove_all(file.parent_path());
+         std::filesystem::create_directories(file.parent_path().parent_path());
+         std::ofstream(file.parent_path(), std::ios::binary) << "in the way\n";
+     }},
+};
+
+class FailedSave : public UserControlsTest, public ::testing::WithParamInterface<Blocking> {};
+
+// Switched off, the presence stops at once, whatever the save gives: the next file never
+// reaches Discord. Switched on again, it shows the newest file; the next save that succeeds
+// writes what is in force.
+TEST_P(FailedSave, ShowPresenceOffStopsThePresence)
+{
+    start();
+    session.openAtStart(atRoot, langText, 14);
+    ASSERT_TRUE(shows("Editing: main.cpp"));
+    GetParam().block(settingsFile());
+
+    const std::size_t atCommand = session.discord.frameCount();
+    items[showPresence].pFunc();
+    expectSaveFailureBox();
+    EXPECT_EQ(checked(showPresence), false);
+    EXPECT_TRUE(session.discord.waitForOpenConnections(0)) << "the presence goes on";
+    const std::string aboutBox = aboutText();
+    EXPECT_TRUE(aboutBox.ends_with("\n\nRich presence is off")) << aboutBox;
+    session.switchTo(deep, langText, 8);
+    session.moveCaret(3, 4);
+
+    const std::size_t handshakesBefore = session.discord.handshakeCount();
+    items[showPresence].pFunc();
+    expectSaveFailureBox();
+    EXPECT_EQ(checked(showPresence), true);
+    const std::optional<SentActivity> back = session.waitForActivity(
+        [](const json& activity) {
+            return activity.is_object() && activity.value("details", "") == "Editing: deep.cpp";
+        },
+        atCommand);
+    ASSERT_TRUE(back);
+    EXPECT_GT(session.discord.handshakeCount(), handshakesBefore);
+    const auto frames = session.discord.frames();
+    EXPECT_GT(frames[back->frameIndex].connection, frames[atCommand - 1].connection)
+        << "switched off, the presence went on on its connection";
+
+    std::filesystem::remove_all(session.configDirectory());
+    items[showPresence].pFunc();
+    EXPECT_TRUE(session.boxes.shown().empty());
+    EXPECT_NE(readFile(settingsFile()).find("enable: false\r\n"), std::string::npos);
+}
+
+// Hidden in a failed save, the workspace is hidden at once and stays hidden.
+TEST_P(FailedSave, HideThisWorkspaceHidesTheWorkspace)
+{
+    showWorkspaceAndButton();
+    start();
+    session.openAtStart(atRoot, langText, 14);
+    ASSERT_TRUE(shows("Editing: main.cpp"));
+    GetParam().block(settingsFile());
+
+    const std::size_t atCommand = session.discord.frameCount();
+    items[hideWorkspace].pFunc();
+    expectSaveFailureBox();
+    EXPECT_EQ(checked(hideWorkspace), true);
+    EXPECT_TRUE(shows("Private File", atCommand));
+    session.switchTo(deep, langText, 8);
+    EXPECT_EQ(checked(hideWorkspace), true);
+    session.switchTo(sibling, langText, 9);
+    EXPECT_TRUE(shows("Editing: run.cpp", atCommand));
+    expectNothingOfTheWorkspaceSince(atCommand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockings, FailedSave, ::testing::ValuesIn(blockings),
+                         [](const ::testing::TestParamInfo<Blocking>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Right after a switch, within the pace, no lookup has answered for the new file yet: the
+// command still hides the whole workspace, not only the file's own folder.
+TEST_F(UserControlsTest, HideThisWorkspaceRightAfterASwitchHidesTheWholeWorkspace)
+{
+    showWorkspaceAndButton();
+    start();
+    session.openAtStart(sibling, langText, 9);
+    ASSERT_TRUE(shows("Editing: run.cpp"));
+    session.switchTo(deep, langText, 8);
+
+    const std::size_t atCommand = session.discord.frameCount();
+    items[hideWorkspace].pFunc();
+    EXPECT_EQ(checked(hideWorkspace), true) << "the file is hidden at once";
+    const std::vector<std::string> expected{engineFolder()};
+    EXPECT_TRUE(session.waitDispatching([&] {
+        try {
+            return loadConfigFile(settingsFile()).hiddenWorkspaces == expected;
+        } catch (const std::exception&) {
+            return false;
+        }
+    })) << readFile(settingsFile());
+    EXPECT_TRUE(shows("Private File", atCommand));
+
+    session.switchTo(atRoot, langText, 14);
+    EXPECT_EQ(checked(hideWorkspace), true);
+    session.switchTo(sibling, langText, 10);
+    EXPECT_TRUE(shows("Editing: run.cpp", atCommand));
+    expectNothingOfTheWorkspaceSince(atCommand);
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+// Discord drops the connection right after the command, before the hidden frame went out:
+// the first frame on the new connection keeps the workspace hidden.
+TEST_F(UserControlsTest, AfterAReconnectionTheFirstFrameKeepsTheWorkspaceHidden)
+{
+    showWorkspaceAndButton();
+    start();
+    session.openAtStart(atRoot, langText, 14);
+    ASSERT_TRUE(shows("Editing: main.cpp"));
+    session.switchTo(deep, langText, 8);
+
+    const std::size_t atCommand = session.discord.frameCount();
+    items[hideWorkspace].pFunc();
+    session.discord.stop();
+    session.discord.start();
+    const int oldConnection = session.discord.frames()[atCommand - 1].connection;
+    std::optional<SentActivity> first;
+    ASSERT_TRUE(session.waitDispatching([&] {
+        const auto frames = session.discord.frames();
+        for (const SentActivity& sent : session.sentActivities()) {
+            if (sent.frameIndex >= atCommand && frames[sent.frameIndex].connection > oldConnection &&
+                sent.activity.is_object()) {
+                first = sent;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(first->activity.value("details", ""), "Private File") << first->activity.dump();
+    session.moveCaret(2, 2);
+    session.switchTo(atRoot, langText, 15);
+    EXPECT_TRUE(shows("Private File", first->frameIndex + 1));
+    expectNothingOfTheWorkspaceSince(atCommand);
+}
+
+// At start-up the settings file could not be read: the toggles change what is in force and
+// leave the file as the user wrote it, saying so once, until a save in the editor loads it.
+TEST_F(UserControlsTest, TogglesLeaveASettingsFileThatCouldNotBeRead)
+{
+    const std::string unread = "hiddenWorkspaces:\n  - C:\\client\nenable: [false\n";
+    session.writeConfig(unread);
+    start();
+    ASSERT_EQ(session.boxes.shown().size(), 1u) << "the file that could not be read";
+    session.boxes.clear();
+    session.openAtStart(atRoot, langText, 14);
+    ASSERT_TRUE(shows("Editing: main.cpp"));
+
+    items[showPresence].pFunc();
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(
+        session.boxes.shown()[0].text,
+        "Quillcast could not read its settings file when Notepad++ started, so it leaves the file as it "
+        "is: this change holds until Notepad++ closes. Saving from the Options dialog writes the settings "
+        "in force to the file.");
+    session.boxes.clear();
+    EXPECT_EQ(checked(showPresence), false);
+    EXPECT_TRUE(session.discord.waitForOpenConnections(0));
+
+    const std::size_t before = session.discord.frameCount();
+    items[showPresence].pFunc();
+    EXPECT_TRUE(shows("Editing: main.cpp", before));
+    const std::size_t atHide = session.discord.frameCount();
+    items[hideWorkspace].pFunc();
+    EXPECT_TRUE(shows("Private File", atHide));
+    EXPECT_TRUE(session.boxes.shown().empty()) << "said once";
+    EXPECT_EQ(readFile(settingsFile()), unread);
+
+    // Saved without its error in the editor, the file is the user's again: the next toggle writes.
+    session.writeConfig("enable: true\n");
+    session.saveFile(settingsFile(), 7);
+    const std::size_t atSecondHide = session.discord.frameCount();
+    items[hideWorkspace].pFunc();
+    EXPECT_TRUE(session.waitDispatching([&] {
+        return readFile(settingsFile()).find(engineFolder()) != std::string::npos;
+    })) << readFile(settingsFile());
+    EXPECT_TRUE(shows("Private File", atSecondHide));
 }
 
 PluginDll* darkModeDll = nullptr;

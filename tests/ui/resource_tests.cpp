@@ -112,7 +112,7 @@ const Control pluginControls[] = {
     {IDC_HIDE_DETAILS, L"Button", L"Hide details"},
     {IDC_LANG_IMAGE, L"Button", L"Show language icon"},
     {IDC_HIDE_STATE, L"Button", L"Hide state"},
-    {IDC_BUTTON_REPOSITORY, L"Button", L"Button view repository "},
+    {IDC_BUTTON_REPOSITORY, L"Button", L"Button view repository"},
     {IDC_HIDE_IF_PRIVATE, L"Button", L"Hide private files"},
     {IDC_HIDE_IDLE_STATUS, L"Button", L"Hide idle status"},
     {IDC_CLIENT_ID, L"Edit", L""},

@@ -7,6 +7,7 @@
 #include "build_config.h"
 #include "host/host.h"
 #include "presence/presence_engine.h"
+#include "ui/apply_settings.h"
 #include "ui/resource_ids.h"
 #include "ui/settings_dialog.h"
 #include "util/messages.h"
@@ -321,7 +322,7 @@ TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
         {IDC_STATE_FORMAT, L"State of the file in the rich presence"},
         {IDC_LARGE_TEXT_FORMAT, L"Extra info file details in the rich presence"},
         {IDC_CREATE_APPLICATION_LINK, quillcast::build::developerPortalUrl},
-        {IDC_HELP_LINK, quillcast::build::docsUrl},
+        {IDC_HELP_LINK, quillcast::build::settingsDocsUrl},
         {IDC_BUTTON_REPOSITORY, L"Enable a button that redirects the user to the remote repository"},
         {IDC_HIDE_IF_PRIVATE, L"Hide private files from a workspace based on gitignore file"},
         {IDC_HIDE_IDLE_STATUS, L"Hide the idle status after a certain amount of time has passed"},
@@ -340,6 +341,14 @@ TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
             tool.lpszText = text;
             SendMessageW(tooltips[0], TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
             EXPECT_EQ(std::wstring(text), tip.text) << "tip of control " << tip.control;
+
+            // A link's tip names the address the link opens.
+            if (tip.control == IDC_CREATE_APPLICATION_LINK || tip.control == IDC_HELP_LINK) {
+                LITEM item{};
+                item.mask = LIF_ITEMINDEX | LIF_URL;
+                SendMessageW(dialog.control(tip.control), LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+                EXPECT_EQ(std::wstring(text), std::wstring(item.szUrl)) << "tip of link " << tip.control;
+            }
         }
 
         // The application ID's tip, the longest, would run across the screen on one line.
@@ -790,6 +799,30 @@ bool isClearCommand(const std::string& payload)
            command["args"].contains("activity") && command["args"]["activity"].is_null();
 }
 
+// The file that could not be read at start-up is replaced by the first save from the dialog
+// that succeeds, and is the user's from then on; a failed one leaves it as it was.
+TEST_F(SettingsDialog, OnlyASuccessfulSaveReplacesAFileThatCouldNotBeRead)
+{
+    setSettingsFileUnread(true);
+    std::filesystem::create_directory(configFile());
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_STATE, true);
+        dialog.press(IDOK);
+        dialog.press(IDCANCEL);
+    });
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(settingsFileUnread());
+
+    std::filesystem::remove(configFile());
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_HIDE_DETAILS, true);
+        dialog.press(IDOK);
+    });
+    EXPECT_FALSE(settingsFileUnread());
+    EXPECT_NE(readFile(configFile()).find("hideDetails: true\r\n"), std::string::npos);
+    boxes_.clear();
+}
+
 TEST_F(SettingsDialog, SwitchingThePresenceOffClearsTheActivityAndClosesThePipe)
 {
     StandInDiscord discord(0);
@@ -813,12 +846,16 @@ TEST_F(SettingsDialog, SwitchingThePresenceOffClearsTheActivityAndClosesThePipe)
     EXPECT_NE(readFile(configFile()).find("enable: false"), std::string::npos);
 }
 
-TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPlace)
+// The user's wish holds in memory whatever the save gives: switched off, the presence stops
+// at once; switched on again, it runs, with the file still unwritable.
+TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInForce)
 {
+    StandInDiscord discord(0);
     PluginConfig start = defaultsWithPresenceOff();
     start.enable = true;
     setCurrentConfig(start);
     presenceEngine.startWorkers();
+    ASSERT_TRUE(discord.waitForHandshakes(1));
     // A directory where the file should be: it cannot be opened for writing.
     std::filesystem::create_directory(configFile());
 
@@ -834,15 +871,26 @@ TEST_F(SettingsDialog, FailedSaveKeepsTheDialogOpenWithTheNewSettingsAlreadyInPl
         EXPECT_EQ(boxes_.shown()[0].text.rfind(failure.substr(0, failure.find('\x01')), 0), 0u)
             << boxes_.shown()[0].text;
         EXPECT_FALSE(currentConfig().enable);
-        EXPECT_TRUE(workersRunning());
+        EXPECT_TRUE(workersStopped());
 
-        // The settings are already in place, so a second Accept finds nothing changed.
+        // The settings are already in force, so a second Accept finds nothing changed.
         dialog.press(IDOK);
         EXPECT_FALSE(dialog.isOpen());
     });
-
+    EXPECT_TRUE(discord.waitForOpenConnections(0));
     EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_TRUE(workersStopped());
+
+    runDialog([&](DialogDriver& dialog) {
+        dialog.setChecked(IDC_ENABLE, true);
+        dialog.press(IDOK);
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.press(IDCANCEL);
+    });
+    EXPECT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_TRUE(currentConfig().enable);
     EXPECT_TRUE(workersRunning());
+    EXPECT_TRUE(discord.waitForHandshakes(2));
     EXPECT_TRUE(std::filesystem::is_directory(configFile()));
 }
 

@@ -3,6 +3,8 @@
 #include "host/host.h"
 #include "util/win32_handle.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -204,7 +206,9 @@ LRESULT StandInHost::answer(HostWindow window, UINT message, WPARAM wParam, LPAR
     case msg::getFileName:
         return answerText(state_.fileName, wParam, lParam);
     case msg::getExtPart:
-        return answerText(state_.extension, wParam, lParam);
+        // Notepad++ answers with PathFindExtension of the file's name.
+        return answerText(state_.extension ? *state_.extension : PathFindExtensionW(state_.fileName.c_str()),
+                          wParam, lParam);
     case msg::getCurrentLine:
         return state_.line;
     case msg::getCurrentColumn:

@@ -51,12 +51,14 @@ struct HostState {
     std::wstring configDirectory;          // 2070; empty answers length 0
     std::wstring currentDirectory;         // 4026
     std::wstring fileName = L"new 1";      // 4027
-    std::wstring extension;                // 4029, with its dot
-    LRESULT line = 0;                      // 4032
-    LRESULT column = 0;                    // 4033
-    ViewDocument mainDocument;             // 2006, 2008, 2154 sent to the main view
-    ViewDocument secondaryDocument;        // the same sent to the secondary view
-    LRESULT darkModeAnswer = 0;            // 2136; 0 as editors before 8.5.4 answer
+    // 4029, with its dot; none answers what Notepad++ finds in fileName (".gitignore" for
+    // ".gitignore", "" for "Makefile" and "new 1", ".gz" for "a.tar.gz")
+    std::optional<std::wstring> extension;
+    LRESULT line = 0;               // 4032
+    LRESULT column = 0;             // 4033
+    ViewDocument mainDocument;      // 2006, 2008, 2154 sent to the main view
+    ViewDocument secondaryDocument; // the same sent to the secondary view
+    LRESULT darkModeAnswer = 0;     // 2136; 0 as editors before 8.5.4 answer
     // 2082: the path of each buffer the editor has open, by buffer id
     std::map<UINT_PTR, std::wstring> bufferPaths;
 };

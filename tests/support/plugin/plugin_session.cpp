@@ -33,7 +33,7 @@ void PluginSession::showFile(const std::filesystem::path& file, int languageType
     HostState& state = host.state();
     state.currentDirectory = file.parent_path().wstring();
     state.fileName = file.filename().wstring();
-    state.extension = file.has_extension() ? file.extension().wstring() : L"";
+    state.extension.reset();
     state.languageType = languageType;
     state.line = 0;
     state.column = 0;
@@ -112,23 +112,38 @@ std::vector<SentActivity> PluginSession::sentActivities() const
     return sent;
 }
 
-std::optional<SentActivity>
-PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>& test, std::size_t since,
-                               DWORD timeoutMs)
+bool PluginSession::waitDispatching(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        for (const SentActivity& sent : sentActivities())
-            if (sent.frameIndex >= since && test(sent.activity))
-                return sent;
+        if (condition())
+            return true;
         if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        // The plug-in's windows and boxes live on this thread: keep its messages flowing.
+            return false;
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&message);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::optional<SentActivity>
+PluginSession::waitForActivity(const std::function<bool(const nlohmann::json&)>& test, std::size_t since,
+                               DWORD timeoutMs)
+{
+    std::optional<SentActivity> found;
+    waitDispatching(
+        [&] {
+            for (const SentActivity& sent : sentActivities()) {
+                if (sent.frameIndex >= since && test(sent.activity)) {
+                    found = sent;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 HWND findOptionsDialog()

@@ -59,6 +59,10 @@ public:
     // NPPN_BEFORESHUTDOWN, then the user cancels: NPPN_CANCELSHUTDOWN.
     void cancelShutdown();
 
+    // Waits until the condition holds while this thread's messages flow: the plug-in's
+    // timers and boxes live on it, as on the editor's thread. False when the limit passes.
+    static bool waitDispatching(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+
     std::vector<SentActivity> sentActivities() const;
     // Waits for a SET_ACTIVITY after frame `since` whose activity satisfies the test.
     std::optional<SentActivity> waitForActivity(const std::function<bool(const nlohmann::json&)>& test,
