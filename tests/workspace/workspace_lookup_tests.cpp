@@ -35,6 +35,8 @@ public:
         entries_[path] = {kind, Status::failed, {}};
     }
     void tooLarge(const std::string& path) { entries_[path] = {EntryKind::file, Status::tooLarge, {}}; }
+    // The long path of a path as asked; failed when longPath is empty.
+    void longName(const std::string& path, std::string longPath) { longNames_[path] = std::move(longPath); }
 
     EntryKind entryKind(const std::string& path) const override
     {
@@ -53,6 +55,17 @@ public:
                 found->second.status == Status::read ? found->second.bytes : std::string()};
     }
 
+    LongPath longPathName(const std::string& path) const override
+    {
+        asked_.push_back("long " + path);
+        const auto found = longNames_.find(path);
+        if (found == longNames_.end())
+            return {LongPath::Status::missing, {}};
+        if (found->second.empty())
+            return {LongPath::Status::failed, {}};
+        return {LongPath::Status::resolved, found->second};
+    }
+
     const std::vector<std::string>& asked() const noexcept { return asked_; }
     void forget() { asked_.clear(); }
 
@@ -63,6 +76,7 @@ private:
         std::string bytes;
     };
     std::map<std::string, Entry> entries_;
+    std::map<std::string, std::string> longNames_;
     mutable std::vector<std::string> asked_;
 };
 
