@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ struct LanguageImage {
     std::string imageKey;
 
     friend bool operator==(const LanguageImage&, const LanguageImage&) = default;
+    // GoogleTest's printer, found by argument-dependent lookup: names instead of a byte dump.
+    friend void PrintTo(const LanguageImage& image, std::ostream* out)
+    {
+        *out << "{name \"" << image.name << "\", imageKey \"" << image.imageKey << "\"}";
+    }
 };
 
 // The buffer's language as Notepad++ 8.9 numbers it (NPPM_GETCURRENTLANGTYPE). Plug-in
