@@ -96,16 +96,16 @@ int main()
         Figures slowest{0, 0};
         for (const auto& [shape, path] : paths) {
             const Figures figures = measure(line.text, path);
+            worst = std::max(worst, figures.slowest);
             if (figures.median >= slowest.median) {
                 slowest = figures;
                 slowestPath = shape;
             }
         }
-        worst = std::max(worst, slowest.slowest);
         std::printf("%-34s %-28s %9.1f us %9.1f us\n", line.what, slowestPath, slowest.median,
                     slowest.slowest);
     }
-    std::printf("slowest single run: %.1f us (goal: under 1 ms)\n", worst);
+    std::printf("slowest single run of every path: %.1f us (goal: under 1 ms)\n", worst);
 
     // The largest file that is read at all: 1 MB of short lines, none of them matching.
     std::string largest;

@@ -1,23 +1,28 @@
 #pragma once
 
+#include "workspace/path_comparison.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The folders of the hiddenWorkspaces setting, compared as Windows compares paths: without
-// regard to case, with either separator, and with or without separators at the end. Pure
-// functions on texts (UTF-8), for the editor's thread: nothing here asks the file system.
+// The folders of the hiddenWorkspaces setting, compared as Windows resolves paths (see
+// pathIsWithin). Pure functions on texts (UTF-8), for the editor's thread: nothing here asks
+// the file system, so a folder named by an 8.3 short name is left to the workspace lookup.
 namespace quillcast {
 
-// Whether directory is folder or lies inside it at any depth. "C:\a" holds "C:\A\b" but
-// not "C:\ab"; an empty folder holds nothing.
-bool pathIsWithin(std::string_view directory, std::string_view folder);
-
-// Whether directory lies inside one of the hidden folders, or is one.
+// Whether directory lies inside one of the hidden folders, or is one. An entry that is not
+// absolute hides nothing.
 bool isInHiddenWorkspace(std::string_view directory, const std::vector<std::string>& hidden);
 
-// Adds folder as given; false when it is already hidden, is empty, or the list is full (the
-// limits of setting::hiddenWorkspaces).
+// The hidden folders that directory may lie in by a short name on either side, which only
+// the file system can tell: every folder when the directory holds a "~", else those that
+// hold one. Empty when the text comparison says all there is to say.
+std::vector<std::string> foldersNeedingLongNames(std::string_view directory,
+                                                 const std::vector<std::string>& hidden);
+
+// Adds folder as given; false when it is already hidden, is empty or not absolute, or the
+// list is full (the limits of setting::hiddenWorkspaces).
 bool addHiddenWorkspace(std::vector<std::string>& hidden, std::string_view folder);
 
 // Takes off every entry that hides folder (the folder itself and any folder that holds it),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ struct LanguageImage {
     friend bool operator==(const LanguageImage& a, const LanguageImage& b)
     {
         return a.name == b.name && a.imageKey == b.imageKey;
+    }
+    // GoogleTest's printer, found by argument-dependent lookup: names instead of a byte dump.
+    friend void PrintTo(const LanguageImage& image, std::ostream* out)
+    {
+        *out << "{name \"" << image.name << "\", imageKey \"" << image.imageKey << "\"}";
     }
 };
 

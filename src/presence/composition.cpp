@@ -31,7 +31,8 @@ void composeImages(PresenceActivity& activity, const EditorSnapshot& editor, con
 WorkspaceQuestion questionOf(const CompositionRequest& request)
 {
     return {request.editor.directory, request.editor.fileName, request.config.buttonRepository,
-            request.config.hideIfPrivate};
+            request.config.hideIfPrivate,
+            foldersNeedingLongNames(request.editor.directory, request.config.hiddenWorkspaces)};
 }
 
 PresenceActivity composeActivity(const CompositionRequest& request, const FileLookup& lookup)
@@ -42,7 +43,9 @@ PresenceActivity composeActivity(const CompositionRequest& request, const FileLo
     activity.showRepositoryButton = config.buttonRepository;
     const bool hasFile = !editor.fileName.empty();
     const bool privateByRules = config.hideIfPrivate && (lookup.privateFile || lookup.privateTestFailed);
-    if (hasFile && (privateByRules || isInHiddenWorkspace(editor.directory, config.hiddenWorkspaces))) {
+    const bool hidden =
+        lookup.inHiddenWorkspace || isInHiddenWorkspace(editor.directory, config.hiddenWorkspaces);
+    if (hasFile && (privateByRules || hidden)) {
         activity.details = privateFileDetails;
         activity.largeText = hostText;
         activity.largeImage = hostImage;

@@ -25,7 +25,8 @@ WorkspaceQuestion questionOf(const CompositionRequest& request);
 
 // The activity the request shows once its lookup has answered. A private test that failed
 // counts as private: a file is never shown by its name when that cannot be ruled out. A
-// file in a hidden workspace shows as private whatever hideIfPrivate says.
+// file in a hidden workspace shows as private whatever hideIfPrivate says: by the text of the
+// paths, or by the lookup once it has read the short names in them.
 PresenceActivity composeActivity(const CompositionRequest& request, const FileLookup& lookup);
 
 } // namespace quillcast

@@ -1,5 +1,7 @@
 #include "presence/workspace_answers.h"
 
+#include "config/hidden_workspaces.h"
+
 #include <utility>
 
 namespace quillcast {
@@ -77,8 +79,11 @@ std::optional<FileLookup> WorkspaceAnswers::lookupFor(const WorkspaceQuestion& q
     if (answer_)
         return answer_;
     // Past its time-out, privacy fails closed; anything else keeps what Discord shows.
-    if (resolver_.outstanding() && question.wantPrivate)
-        return failedLookup(question);
+    if (resolver_.outstanding()) {
+        FileLookup failed = failedLookup(question);
+        if (question.wantPrivate || failed.inHiddenWorkspace)
+            return failed;
+    }
     return std::nullopt;
 }
 
@@ -102,6 +107,9 @@ FileLookup WorkspaceAnswers::failedLookup(const WorkspaceQuestion& question)
     failed.workspaceFolder = question.directory;
     failed.workspaceName = lastPathComponent(question.directory);
     failed.privateTestFailed = true;
+    // The short names it was to read may name a hidden folder.
+    failed.inHiddenWorkspace =
+        !foldersNeedingLongNames(question.directory, question.hiddenWorkspaces).empty();
     return failed;
 }
 

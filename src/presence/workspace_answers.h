@@ -44,7 +44,8 @@ public:
     [[nodiscard]] HANDLE wakeEvent(bool askingAgain) const noexcept;
 
 private:
-    // A lookup that cannot be run counts as failed, and so as private.
+    // A lookup that cannot be run counts as failed, and so as private, and as hidden when
+    // it was to read short names.
     static FileLookup failedLookup(const WorkspaceQuestion& question);
 
     WorkspaceResolver resolver_;

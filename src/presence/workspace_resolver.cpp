@@ -131,7 +131,7 @@ DWORD WINAPI WorkspaceResolver::resolve(LPVOID parameter) noexcept
     try {
         const WorkspaceQuestion& question = job.question;
         job.answer.lookup = lookUpFile(*job.fileSystem, question.directory, question.fileName,
-                                       question.wantUrl, question.wantPrivate);
+                                       question.wantUrl, question.wantPrivate, question.hiddenWorkspaces);
     } catch (const std::exception& error) {
         recordFailure(job.answer, error.what());
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillcast {
 
@@ -16,6 +17,9 @@ struct WorkspaceQuestion {
     std::string fileName;
     bool wantUrl = false;
     bool wantPrivate = false;
+    // The hidden folders that only long names can match the directory with (see
+    // foldersNeedingLongNames); the lookup reads the short names.
+    std::vector<std::string> hiddenWorkspaces;
 
     friend bool operator==(const WorkspaceQuestion&, const WorkspaceQuestion&) = default;
 };

@@ -121,6 +121,28 @@ public:
         result.bytes.resize(filled);
         return result;
     }
+
+    LongPath longPathName(const std::string& path) const override
+    {
+        const std::wstring wide = win32PathOf(path);
+        std::wstring longPath(wide.size() + 1, L'\0');
+        // A rename between two calls may want a larger buffer again; a few tries are plenty.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const DWORD length =
+                GetLongPathNameW(wide.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
+            if (length == 0)
+                return {isMissingEntryError(GetLastError()) ? LongPath::Status::missing
+                                                            : LongPath::Status::failed,
+                        {}};
+            if (length < longPath.size()) {
+                longPath.resize(length);
+                return {LongPath::Status::resolved, toUtf8(longPath)};
+            }
+            // Too small: length is the size wanted, the terminating null included.
+            longPath.resize(length);
+        }
+        return {LongPath::Status::failed, {}};
+    }
 };
 
 } // namespace

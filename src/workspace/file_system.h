@@ -16,12 +16,19 @@ public:
         enum class Status { read, missing, tooLarge, failed } status = Status::failed;
         std::string bytes; // the whole file, binary, when status is read
     };
+    struct LongPath {
+        enum class Status { resolved, missing, failed } status = Status::failed;
+        std::string path; // each 8.3 short name replaced by its long name, when resolved
+    };
     virtual ~FileSystem() = default;
     // Paths are UTF-8 text as Windows writes them (backslashes; a drive letter or a
     // \\server\share root).
     virtual EntryKind entryKind(const std::string& path) const = 0;
     // The whole file in binary when it is at most maxBytes long.
     virtual FileRead readFile(const std::string& path, std::size_t maxBytes) const = 0;
+    // The path by the long names of its entries ("\\?\" before it when it is long); missing
+    // when one of them does not exist.
+    virtual LongPath longPathName(const std::string& path) const = 0;
 };
 
 // The real one, through Win32 (links and junctions followed). Stateless; safe from any

@@ -2,7 +2,10 @@
 
 #include "workspace/git_config.h"
 #include "workspace/ignore_rules.h"
+#include "workspace/path_comparison.h"
 #include "workspace/repository_url.h"
+
+#include "util/unicode.h"
 
 #include <optional>
 #include <string_view>
@@ -230,14 +233,52 @@ std::optional<IgnoreFile> ignoreFileAt(Reader& reader, const std::string& path)
     return patterns;
 }
 
+// The path made full with its short names read as long ones; none when the file system
+// could not tell. Of a path that does not exist, the part that does is read.
+std::optional<std::wstring> longFullPathOf(const FileSystem& fileSystem, std::string_view path)
+{
+    const std::wstring full = fullPathOf(path);
+    std::wstring_view known = full;
+    while (known.find(L'~') != std::wstring_view::npos) {
+        const FileSystem::LongPath longPath = fileSystem.longPathName(toUtf8(known));
+        if (longPath.status == FileSystem::LongPath::Status::resolved)
+            return fullPathOf(longPath.path) + std::wstring(full.substr(known.size()));
+        if (longPath.status == FileSystem::LongPath::Status::failed)
+            return std::nullopt;
+        const std::size_t cut = known.find_last_of(L'\\');
+        if (cut == std::wstring_view::npos)
+            break;
+        known = known.substr(0, cut);
+    }
+    return full;
+}
+
+// Privacy fails closed: a short name that could not be read may name a hidden folder.
+bool liesInHiddenFolder(const FileSystem& fileSystem, std::string_view directory,
+                        const std::vector<std::string>& hiddenFolders)
+{
+    if (hiddenFolders.empty())
+        return false;
+    const std::optional<std::wstring> longDirectory = longFullPathOf(fileSystem, directory);
+    if (!longDirectory)
+        return true;
+    for (const std::string& folder : hiddenFolders) {
+        const std::optional<std::wstring> longFolder = longFullPathOf(fileSystem, folder);
+        if (!longFolder || fullPathIsWithin(*longDirectory, *longFolder))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
-                      bool wantUrl, bool wantPrivate)
+                      bool wantUrl, bool wantPrivate, const std::vector<std::string>& hiddenFolders)
 {
     FileLookup lookup;
     if (directory.empty())
         return lookup;
+    lookup.inHiddenWorkspace = liesInHiddenFolder(fileSystem, directory, hiddenFolders);
     Reader reader(fileSystem);
     const std::vector<std::string_view> levels = directoriesUpFrom(directory);
 

@@ -3,6 +3,7 @@
 #include "workspace/file_system.h"
 
 #include <string>
+#include <vector>
 
 namespace quillcast {
 
@@ -21,17 +22,22 @@ struct FileLookup {
     // failed, a file over its size limit, a line over maxIgnoreLineBytes): the caller then
     // treats the file as private.
     bool privateTestFailed = false;
+    // The directory lies in one of the hidden folders given, once 8.3 short names on either
+    // side are read as their long names; also when a short name could not be read.
+    bool inHiddenWorkspace = false;
 };
 
 // What the presence needs to know of the file's workspace, read anew at every call.
 // Inside a git repository (the nearest ".git" above, a directory or a file) the workspace is
 // the repository; outside one it is the nearest directory holding a ".gitignore". The
 // private test follows git: info/exclude, then every .gitignore from the root down to the
-// file's directory, with core.ignoreCase; outside a repository, without case. directory: as the editor gives
-// it, with no trailing backslash; empty for an unsaved buffer, and then nothing is looked up. fileName: the
-// bare name. Throws only when memory runs out; file-system failures are results.
+// file's directory, with core.ignoreCase; outside a repository, without case. directory: as
+// the editor gives it, with no trailing backslash; empty for an unsaved buffer, and then
+// nothing is looked up. fileName: the bare name. hiddenFolders: the hidden folders that only
+// long names can match the directory with; only paths holding a "~" are asked about. Throws
+// only when memory runs out; file-system failures are results.
 FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
-                      bool wantUrl, bool wantPrivate);
+                      bool wantUrl, bool wantPrivate, const std::vector<std::string>& hiddenFolders = {});
 
 // The text after the last "\" or "/" when the text holds a "\"; otherwise the text itself.
 std::string lastPathComponent(const std::string& text);

@@ -1,4 +1,4 @@
-// Paths compared as Windows compares them, without a file system.
+// The hidden folders compared as Windows resolves paths, without a file system.
 #include "config/hidden_workspaces.h"
 
 #include "config/plugin_config.h"
@@ -11,41 +11,57 @@
 namespace quillcast {
 namespace {
 
-struct WithinCase {
-    const char* directory;
-    const char* folder;
-    bool within;
+// Spellings Windows resolves to one folder, and some it does not; names: the folder the
+// spelling names, among the three plain ones, or none.
+struct Spelling {
+    const char* spelling;
+    const char* names;
 };
 
-TEST(PathIsWithin, ComparesAsWindowsDoes)
+TEST(IsInHiddenWorkspace, EverySpellingOfAFolderMatchesItOnEitherSide)
 {
-    const std::vector<WithinCase> cases = {
-        {"C:\\work\\app", "C:\\work\\app", true},
-        {"C:\\work\\app\\src\\deep\\er", "C:\\work\\app", true},
-        {"c:\\WORK\\App\\src", "C:\\work\\app", true},
-        {"C:/work/app/src", "C:\\work\\app", true},
-        {"C:\\work\\app\\src", "C:/work/app/", true},
-        {"C:\\work\\app\\", "C:\\work\\app", true},
-        {"C:\\work\\app", "C:\\work\\app\\\\", true},
-        {"C:\\work\\\\app//src", "C:\\work\\app", true},
-        {"C:\\work\\ab", "C:\\work\\a", false},
-        {"C:\\work\\a", "C:\\work\\ab", false},
-        {"C:\\work", "C:\\work\\app", false},
-        {"D:\\work\\app", "C:\\work\\app", false},
-        {"C:\\any\\where", "C:\\", true},
-        {"\\\\server\\share\\x", "//SERVER/share", true},
-        {"\\\\server\\shared", "\\\\server\\share", false},
-        // Beyond ASCII, letters match without regard to case as well.
-        {"C:\\\xC3\x89T\xC3\x89\\x", "c:\\\xC3\xA9t\xC3\xA9", true},
-        {"C:\\\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x95\xD0\x9A\xD0\xA2",
-         "C:\\\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82", true},
-        {"C:\\work", "", false},
-        {"C:\\work", "\\", false},
-        {"", "C:\\work", false},
+    const char* const secret = "C:\\work\\secret";
+    const char* const publicFolder = "C:\\work\\public";
+    const char* const team = "\\\\server\\share\\team";
+    const std::vector<Spelling> spellings = {
+        {"C:\\work\\secret\\.", secret},
+        {"C:\\work\\.\\secret", secret},
+        {"C:\\work\\other\\..\\secret", secret},
+        {"C:\\work\\secret\\sub\\..", secret},
+        {"C:\\..\\..\\work\\secret", secret},
+        {"C:\\work\\secret.", secret},
+        {"C:\\work\\secret  ", secret},
+        {"C:\\work\\secret. .", secret},
+        {"\\\\?\\C:\\work\\secret", secret},
+        {"\\\\?\\c:\\WORK\\secret\\", secret},
+        {"\\\\.\\C:\\work\\secret", secret},
+        {"C:\\work\\secret\\..\\public", publicFolder},
+        {"\\\\?\\C:\\work\\secret\\..\\public", publicFolder},
+        {"\\\\?\\UNC\\server\\share\\team", team},
+        {"\\\\?\\unc\\SERVER\\share\\team\\", team},
+        {"\\\\.\\UNC\\server\\share\\team", team},
+        {"//server/share/./team/", team},
+        // ".." stops at the share, which is the root of a network path.
+        {"\\\\server\\share\\..\\team", team},
+        {"\\\\server\\share\\..\\share\\team", nullptr},
+        {"C:\\work\\secretive", nullptr},
+        {"C:\\work\\secret\\..\\..\\elsewhere", nullptr},
+        {"\\\\?\\work\\secret", nullptr},
+        {"\\\\?\\UNC\\server\\team", nullptr},
+        // Not absolute: resolving them would depend on the current directory.
+        {"work\\secret", nullptr},
+        {"\\work\\secret", nullptr},
+        {"C:work\\secret", nullptr},
+        {".\\secret", nullptr},
     };
-    for (const WithinCase& testCase : cases) {
-        SCOPED_TRACE(std::string(testCase.directory) + " in " + testCase.folder);
-        EXPECT_EQ(pathIsWithin(testCase.directory, testCase.folder), testCase.within);
+    for (const Spelling& odd : spellings) {
+        for (const char* plain : {secret, publicFolder, team}) {
+            SCOPED_TRACE(std::string(odd.spelling) + " as " + plain);
+            const bool same = odd.names != nullptr && std::string(odd.names) == plain;
+            EXPECT_EQ(isInHiddenWorkspace(odd.spelling, {plain}), same) << "the directory spelt oddly";
+            EXPECT_EQ(isInHiddenWorkspace(plain, {odd.spelling}), same) << "the hidden folder spelt oddly";
+            EXPECT_EQ(isInHiddenWorkspace(std::string(plain) + "\\src\\deep", {odd.spelling}), same);
+        }
     }
 }
 
@@ -74,6 +90,12 @@ TEST(AddHiddenWorkspace, AddsAFolderThatIsNotHiddenYet)
         {"to an empty list", {}, "C:\\work\\app", true, {"C:\\work\\app"}},
         {"as given", {"C:\\a"}, "D:/b/", true, {"C:\\a", "D:/b/"}},
         {"already there in another case", {"C:\\work\\app"}, "c:/WORK/app/", false, {"C:\\work\\app"}},
+        {"already there in another spelling",
+         {"C:\\work\\app"},
+         "\\\\?\\C:\\work\\.\\app.",
+         false,
+         {"C:\\work\\app"}},
+        {"a folder that is not absolute", {}, "work\\app", false, {}},
         {"inside a hidden folder", {"C:\\work"}, "C:\\work\\app", false, {"C:\\work"}},
         {"a sibling with a longer name",
          {"C:\\work\\a"},
@@ -109,6 +131,7 @@ TEST(RemoveHiddenWorkspace, TakesOffEveryEntryThatHidesTheFolder)
     const std::vector<ChangeCase> cases = {
         {"the folder itself", {"C:\\a", "C:\\work\\app"}, "C:\\work\\app", true, {"C:\\a"}},
         {"written another way", {"c:/WORK/app/"}, "C:\\work\\app", true, {}},
+        {"spelt another way", {"\\\\?\\C:\\work\\x\\..\\app"}, "C:\\work\\app", true, {}},
         {"every copy", {"C:\\work\\app", "C:/work/app"}, "C:\\work\\app", true, {}},
         {"a folder that holds it", {"C:\\work", "D:\\x"}, "C:\\work\\app\\src", true, {"D:\\x"}},
         {"not a folder inside it", {"C:\\work\\app\\src"}, "C:\\work\\app", false, {"C:\\work\\app\\src"}},

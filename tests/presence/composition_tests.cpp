@@ -1,20 +1,27 @@
 #include "presence/presence_engine.h"
 
 #include "config/plugin_config.h"
+#include "disk_entries.h"
 #include "presence/composition.h"
+#include "presence/workspace_answers.h"
 #include "presence_fixture.h"
 #include "presence_probe.h"
 #include "scratch_directory.h"
+#include "stand_in_file_system.h"
 #include "stand_in_host.h"
+#include "util/unicode.h"
 #include "workspace/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quillcast {
 
@@ -75,8 +82,9 @@ protected:
     {
         const CompositionRequest request = PresenceProbe::request(engine).value();
         const WorkspaceQuestion question = questionOf(request);
-        return composeActivity(request, lookUpFile(systemFileSystem(), question.directory, question.fileName,
-                                                   question.wantUrl, question.wantPrivate));
+        return composeActivity(request,
+                               lookUpFile(systemFileSystem(), question.directory, question.fileName,
+                                          question.wantUrl, question.wantPrivate, question.hiddenWorkspaces));
     }
 
     testing::ScratchDirectory directory;
@@ -252,6 +260,85 @@ TEST_F(CompositionTest, WithoutTheWorkersTheActivityIsComposedButNotSent)
     EXPECT_EQ(shared().details, "D main.py");
     EXPECT_FALSE(PresenceProbe::client(engine).pipeOpen());
     EXPECT_GT(PresenceProbe::lastActivityTime(engine), 1000);
+}
+
+// The editor's directory and the hidden folder may spell one folder differently; an 8.3 name
+// on either side is read by the lookup. Whatever hideIfPrivate says, the file is private.
+TEST_F(CompositionTest, AFileInAHiddenFolderIsPrivateHoweverEitherSpellsIt)
+{
+    const std::filesystem::path secret = directory.makeDirectory("Secret Project/src");
+    const std::string shortSecret = testing::shortPathOf(secret.parent_path());
+    const std::string longSecret = testing::utf8(secret.parent_path());
+    struct Case {
+        std::string directory;
+        std::string hidden;
+        const char* details;
+    };
+    std::vector<Case> cases = {
+        {longSecret + "\\src", "\\\\?\\" + longSecret + "\\.\\", "Private File"},
+        {longSecret + "\\src\\..\\..", longSecret, "D main.py"},
+        {longSecret + "\\src", "Secret Project", "D main.py"},
+    };
+    if (!shortSecret.empty()) {
+        cases.push_back({shortSecret + "\\src", longSecret, "Private File"});
+        cases.push_back({longSecret + "\\src", shortSecret, "Private File"});
+    }
+    for (const Case& c : cases) {
+        configure([&](PluginConfig& config) {
+            useTracingFormats(config);
+            config.hiddenWorkspaces = {c.hidden};
+        });
+        host.state().currentDirectory = toWide(c.directory);
+        engine.updatePresence();
+        EXPECT_EQ(shared().details, c.details) << c.directory << " in " << c.hidden;
+    }
+}
+
+// A lookup that failed or timed out cannot rule out that a short name names a hidden folder.
+TEST_F(CompositionTest, ALookupThatCouldNotReadShortNamesHides)
+{
+    struct Case {
+        const char* directory;
+        const char* hidden;
+        const char* details;
+    };
+    const Case cases[] = {
+        {"C:\\PROGRA~1\\app", "C:\\Program Files", "Private File"},
+        {"C:\\work\\app", "C:\\WORK~1", "Private File"},
+        {"C:\\work\\app", "C:\\secret", "D main.py"},
+    };
+    constexpr DWORD timeoutMs = 100;
+    engine.updatePresence();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.directory) + " in " + c.hidden);
+        CompositionRequest request = PresenceProbe::request(engine).value();
+        request.editor.directory = c.directory;
+        request.config.hiddenWorkspaces = {c.hidden};
+        const WorkspaceQuestion question = questionOf(request);
+
+        auto failing = std::make_shared<testing::StandInFileSystem>();
+        failing->throwOnCall("the share is gone");
+        WorkspaceAnswers failed(failing, 60000, timeoutMs);
+        ASSERT_EQ(failed.ask(question, 0), WorkspaceAnswers::Asked::started);
+        ASSERT_EQ(WaitForSingleObject(failed.wakeEvent(), testing::StandInFileSystem::defaultWaitMs),
+                  WAIT_OBJECT_0);
+        EXPECT_EQ(failed.collect(), "the share is gone");
+        EXPECT_EQ(composeActivity(request, failed.lookupFor(question, 1).value()).details, c.details);
+
+        auto held = std::make_shared<testing::StandInFileSystem>();
+        held->hold();
+        WorkspaceAnswers waiting(held, 60000, timeoutMs);
+        ASSERT_EQ(waiting.ask(question, 0), WorkspaceAnswers::Asked::started);
+        ASSERT_TRUE(held->waitForHeldCalls(1));
+        const std::optional<FileLookup> lookup = waiting.lookupFor(question, timeoutMs);
+        held->release();
+        if (std::string(c.details) == "Private File") {
+            ASSERT_TRUE(lookup.has_value()) << "past its time-out the lookup fails closed";
+            EXPECT_EQ(composeActivity(request, *lookup).details, c.details);
+        } else {
+            EXPECT_FALSE(lookup.has_value()) << "Discord keeps what it shows";
+        }
+    }
 }
 
 TEST_F(CompositionTest, AFailedRefreshLeavesThePublishedActivityAsItWas)

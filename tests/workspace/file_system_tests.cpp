@@ -1,5 +1,6 @@
 #include "workspace/file_system.h"
 
+#include "disk_entries.h"
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ namespace quillcast {
 namespace {
 
 using testing::ScratchDirectory;
+using testing::shortPathOf;
+using testing::SymbolicLink;
 using testing::utf8;
 using EntryKind = FileSystem::EntryKind;
 using Status = FileSystem::FileRead::Status;
@@ -42,13 +45,12 @@ TEST_F(SystemFileSystem, ALinkIsWhatItsTargetIs)
     const std::filesystem::path file = scratch.writeFile("target/file.txt", "x");
     const std::filesystem::path fileLink = scratch.path() / "file-link";
     const std::filesystem::path directoryLink = scratch.path() / "directory-link";
-    if (!CreateSymbolicLinkW(fileLink.c_str(), file.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
-        !CreateSymbolicLinkW(directoryLink.c_str(), file.parent_path().c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
-        !std::filesystem::is_symlink(fileLink))
-        GTEST_SKIP() << "symbolic links cannot be made here";
+    const SymbolicLink linkToFile(fileLink, file);
+    const SymbolicLink linkToDirectory(directoryLink, file.parent_path());
+    ASSERT_TRUE(linkToFile && linkToDirectory);
     EXPECT_EQ(fileSystem.entryKind(utf8(fileLink)), EntryKind::file);
     EXPECT_EQ(fileSystem.entryKind(utf8(directoryLink)), EntryKind::directory);
+    EXPECT_EQ(fileSystem.entryKind(utf8(directoryLink / "file.txt")), EntryKind::file);
     EXPECT_EQ(fileSystem.readFile(utf8(fileLink), 10).bytes, "x");
 
     std::filesystem::remove(file);
@@ -78,6 +80,22 @@ TEST_F(SystemFileSystem, ReadFileGivesTheBytesAsStoredUpToTheLimit)
     EXPECT_EQ(fileSystem.readFile(utf8(scratch.path() / "missing"), 10).status, Status::missing);
     EXPECT_EQ(fileSystem.readFile(utf8(scratch.makeDirectory("directory")), 10).status, Status::missing)
         << "a directory is no file to read";
+}
+
+TEST_F(SystemFileSystem, LongPathNameReadsShortNames)
+{
+    const std::filesystem::path directory = scratch.makeDirectory("A Folder With A Long Name/sub");
+    const std::string shortPath = shortPathOf(directory.parent_path());
+    if (shortPath.empty())
+        GTEST_SKIP() << "this volume makes no short names";
+    ASSERT_NE(shortPath.find('~'), std::string::npos) << shortPath;
+    using LongStatus = FileSystem::LongPath::Status;
+    const FileSystem::LongPath longPath = fileSystem.longPathName(shortPath + "\\sub");
+    EXPECT_EQ(longPath.status, LongStatus::resolved);
+    EXPECT_EQ(longPath.path, utf8(directory));
+    EXPECT_EQ(fileSystem.longPathName(utf8(directory)).path, utf8(directory));
+    EXPECT_EQ(fileSystem.longPathName(shortPath + "\\missing").status, LongStatus::missing);
+    EXPECT_EQ(fileSystem.longPathName(utf8(scratch.path() / "NOWHER~1/sub")).status, LongStatus::missing);
 }
 
 // Nested directories made and removed through "\\?\" paths, which have no length limit.

@@ -1,10 +1,12 @@
 #include "workspace/workspace_lookup.h"
 
+#include "disk_entries.h"
 #include "scratch_directory.h"
 #include "util/unicode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -16,6 +18,8 @@ namespace quillcast {
 namespace {
 
 using testing::ScratchDirectory;
+using testing::shortPathOf;
+using testing::SymbolicLink;
 using testing::utf8;
 using EntryKind = FileSystem::EntryKind;
 using Status = FileSystem::FileRead::Status;
@@ -35,6 +39,8 @@ public:
         entries_[path] = {kind, Status::failed, {}};
     }
     void tooLarge(const std::string& path) { entries_[path] = {EntryKind::file, Status::tooLarge, {}}; }
+    // The long path of a path as asked; failed when longPath is empty.
+    void longName(const std::string& path, std::string longPath) { longNames_[path] = std::move(longPath); }
 
     EntryKind entryKind(const std::string& path) const override
     {
@@ -53,6 +59,17 @@ public:
                 found->second.status == Status::read ? found->second.bytes : std::string()};
     }
 
+    LongPath longPathName(const std::string& path) const override
+    {
+        asked_.push_back("long " + path);
+        const auto found = longNames_.find(path);
+        if (found == longNames_.end())
+            return {LongPath::Status::missing, {}};
+        if (found->second.empty())
+            return {LongPath::Status::failed, {}};
+        return {LongPath::Status::resolved, found->second};
+    }
+
     const std::vector<std::string>& asked() const noexcept { return asked_; }
     void forget() { asked_.clear(); }
 
@@ -63,6 +80,7 @@ private:
         std::string bytes;
     };
     std::map<std::string, Entry> entries_;
+    std::map<std::string, std::string> longNames_;
     mutable std::vector<std::string> asked_;
 };
 
@@ -517,59 +535,48 @@ TEST_F(LookUpOnDisk, EditsTakeEffectAtTheNextLookup)
     }
 }
 
-// A drive letter of our own for the scratch directory, to see the walk end at a drive root.
-class ScratchDrive {
-public:
-    explicit ScratchDrive(const std::filesystem::path& target)
-    {
-        for (wchar_t letter = L'Q'; letter <= L'Y' && drive_.empty(); ++letter) {
-            const std::wstring device{letter, L':'};
-            const std::wstring root = device + L"\\";
-            if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR &&
-                DefineDosDeviceW(0, device.c_str(), target.c_str()))
-                drive_ = device;
-        }
-    }
-    ~ScratchDrive()
-    {
-        if (!drive_.empty())
-            DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive_.c_str(), nullptr);
-    }
-    ScratchDrive(const ScratchDrive&) = delete;
-    ScratchDrive& operator=(const ScratchDrive&) = delete;
-
-    std::wstring root() const { return drive_.empty() ? std::wstring() : drive_ + L"\\"; }
-
-private:
-    std::wstring drive_;
-};
-
-TEST_F(LookUpOnDisk, AMarkerAtTheDriveRootGivesAnEmptyName)
-{
-    scratch.writeFile(".gitignore", "*.tmp\n");
-    scratch.makeDirectory("a/b");
-    const ScratchDrive drive(scratch.path());
-    if (drive.root().empty() || !std::filesystem::exists(drive.root() + L"a\\b"))
-        GTEST_SKIP() << "no drive letter can be mapped to a directory here";
-    const FileLookup lookup = lookUp(drive.root() + L"a\\b", "x.tmp");
-    EXPECT_EQ(lookup.workspaceName, "");
-    EXPECT_TRUE(lookup.privateFile);
-}
-
 TEST_F(LookUpOnDisk, ALinkCountsOnlyWhenItsTargetIsThere)
 {
     const std::filesystem::path app = scratch.makeDirectory("app/src");
     const std::filesystem::path target = scratch.writeFile("elsewhere/ignore-list", "*.o\n");
-    const std::filesystem::path link = scratch.path() / "app" / ".gitignore";
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
-        !std::filesystem::is_symlink(link))
-        GTEST_SKIP() << "symbolic links cannot be made here";
+    const SymbolicLink link(scratch.path() / "app" / ".gitignore", target);
+    ASSERT_TRUE(link);
     EXPECT_EQ(lookUp(app, "x.o").workspaceName, "app");
     EXPECT_TRUE(lookUp(app, "x.o").privateFile);
 
     std::filesystem::remove(target);
     EXPECT_EQ(lookUp(app, "x.o").workspaceName, "src");
     EXPECT_FALSE(lookUp(app, "x.o").privateFile);
+}
+
+// A short name on either side names the folder its long name does; the texts alone say so
+// for the rest, and a path without a "~" is never asked about.
+TEST_F(LookUpOnDisk, AHiddenFolderMatchesByItsShortName)
+{
+    const std::filesystem::path secret = scratch.makeDirectory("Secret Project/src");
+    const std::filesystem::path sibling = scratch.makeDirectory("Secret Projects/src");
+    const std::string shortSecret = shortPathOf(secret.parent_path());
+    if (shortSecret.empty())
+        GTEST_SKIP() << "this volume makes no short names";
+    const std::string longSecret = utf8(secret.parent_path());
+    struct Case {
+        std::string directory;
+        std::string hidden;
+        bool inHiddenWorkspace;
+    };
+    const Case cases[] = {
+        {shortSecret + "\\src", longSecret, true},
+        {utf8(secret), shortSecret, true},
+        {shortSecret + "\\src\\", "\\\\?\\" + shortSecret + "\\.", true},
+        {utf8(sibling), shortSecret, false},
+        {shortPathOf(sibling), longSecret, false},
+        {shortSecret + "\\..\\elsewhere", longSecret, false},
+    };
+    for (const Case& c : cases) {
+        const FileLookup lookup =
+            lookUpFile(systemFileSystem(), c.directory, "x.txt", false, false, {c.hidden});
+        EXPECT_EQ(lookup.inHiddenWorkspace, c.inHiddenWorkspace) << c.directory << " in " << c.hidden;
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "stand_in_file_system.h"
 
+#include "util/unicode.h"
+#include "workspace/path_comparison.h"
+
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -36,6 +39,29 @@ FileSystem::FileRead StandInFileSystem::readFile(const std::string& path, std::s
     if (enter())
         return FileRead{};
     return systemFileSystem().readFile(path, maxBytes);
+}
+
+FileSystem::LongPath StandInFileSystem::longPathName(const std::string& path) const
+{
+    if (enter())
+        return LongPath{};
+    const std::wstring full = fullPathOf(path);
+    {
+        const std::lock_guard guard(mutex_);
+        for (const auto& [shortPath, longPath] : shortNames_) {
+            const std::wstring shortFull = fullPathOf(shortPath);
+            if (fullPathIsWithin(full, shortFull))
+                return {LongPath::Status::resolved,
+                        longPath + toUtf8(std::wstring_view(full).substr(shortFull.size()))};
+        }
+    }
+    return systemFileSystem().longPathName(path);
+}
+
+void StandInFileSystem::addShortName(std::string shortPath, std::string longPath)
+{
+    const std::lock_guard guard(mutex_);
+    shortNames_.emplace_back(std::move(shortPath), std::move(longPath));
 }
 
 void StandInFileSystem::hold()

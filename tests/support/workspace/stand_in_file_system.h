@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A stand-in for the file system under the workspace lookups: the real one answers, while
 // the stand-in counts every call with the thread that made it, and can hold calls, as a
-// share that stopped answering does, or fail them, as one that refuses access does.
+// share that stopped answering does, or fail them, as one that refuses access does. Short
+// names come from a table of its own, so that a test picks them; other paths ask Windows.
 //
 //     auto files = std::make_shared<StandInFileSystem>();
 //     PresenceEngine engine(timings, startThread, files);
@@ -28,6 +30,11 @@ public:
 
     EntryKind entryKind(const std::string& path) const override;
     FileRead readFile(const std::string& path, std::size_t maxBytes) const override;
+    // A path that is, or lies below, a short path of the table has its long path in its place.
+    LongPath longPathName(const std::string& path) const override;
+
+    // Gives the folder shortPath, spelt with a short name, the long path longPath.
+    void addShortName(std::string shortPath, std::string longPath);
 
     // Calls wait until release from now on.
     void hold();
@@ -55,6 +62,7 @@ private:
     bool holding_ = false;
     bool failing_ = false;
     std::string throwText_;
+    std::vector<std::pair<std::string, std::string>> shortNames_;
 };
 
 } // namespace quillcast::testing
