@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/path_comparison.h"
+#include "util/path_comparison.h"
 
 #include <string>
 #include <string_view>

@@ -19,7 +19,7 @@ struct WorkspaceQuestion {
     bool wantPrivate = false;
     // The hidden folders that only long names can match the directory with (see
     // foldersNeedingLongNames); the lookup reads the short names.
-    std::vector<std::string> hiddenWorkspaces;
+    std::vector<std::string> hiddenWorkspaces = {};
 
     friend bool operator==(const WorkspaceQuestion&, const WorkspaceQuestion&) = default;
 };

@@ -2,7 +2,7 @@
 
 #include "workspace/git_config.h"
 #include "workspace/ignore_rules.h"
-#include "workspace/path_comparison.h"
+#include "util/path_comparison.h"
 #include "workspace/repository_url.h"
 
 #include "util/unicode.h"

@@ -320,7 +320,7 @@ TEST_F(CompositionTest, ALookupThatCouldNotReadShortNamesHides)
         failing->throwOnCall("the share is gone");
         WorkspaceAnswers failed(failing, 60000, timeoutMs);
         ASSERT_EQ(failed.ask(question, 0), WorkspaceAnswers::Asked::started);
-        ASSERT_EQ(WaitForSingleObject(failed.wakeEvent(), testing::StandInFileSystem::defaultWaitMs),
+        ASSERT_EQ(WaitForSingleObject(failed.wakeEvent(false), testing::StandInFileSystem::defaultWaitMs),
                   WAIT_OBJECT_0);
         EXPECT_EQ(failed.collect(), "the share is gone");
         EXPECT_EQ(composeActivity(request, failed.lookupFor(question, 1).value()).details, c.details);

@@ -35,6 +35,11 @@ public:
         return path.starts_with(reachable_) ? systemFileSystem().readFile(path, maxBytes)
                                             : FileRead{FileRead::Status::missing, {}};
     }
+    LongPath longPathName(const std::string& path) const override
+    {
+        paths_.push_back(path);
+        return {LongPath::Status::failed, {}};
+    }
     const std::vector<std::string>& paths() const noexcept { return paths_; }
 
 private:

@@ -1,7 +1,7 @@
 #include "stand_in_file_system.h"
 
 #include "util/unicode.h"
-#include "workspace/path_comparison.h"
+#include "util/path_comparison.h"
 
 #include <algorithm>
 #include <chrono>

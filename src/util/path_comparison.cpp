@@ -1,4 +1,4 @@
-#include "workspace/path_comparison.h"
+#include "util/path_comparison.h"
 
 #include "util/unicode.h"
 

@@ -1,5 +1,5 @@
 // Paths compared as Windows resolves them, on their text alone.
-#include "workspace/path_comparison.h"
+#include "util/path_comparison.h"
 
 #include "util/unicode.h"
 
