@@ -399,6 +399,10 @@ TEST_F(UserControlsTest, TogglesLeaveASettingsFileThatCouldNotBeRead)
     session.writeConfig(unread);
     start();
     ASSERT_EQ(session.boxes.shown().size(), 1u) << "the file that could not be read";
+    EXPECT_EQ(session.boxes.shown()[0].text,
+              "Quillcast could not read its settings file \"" + toUtf8(settingsFile().wstring()) +
+                  "\": line 4, column 1, key \"enable\": a list that starts with \"[\" has no closing \"]\". "
+                  "Quillcast runs with the defaults.");
     session.boxes.clear();
     session.openAtStart(atRoot, langText, 14);
     ASSERT_TRUE(shows("Editing: main.cpp"));

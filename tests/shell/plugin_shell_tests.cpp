@@ -158,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BrokenCase {
     const char* name;
     const char* text;
+    const char* problem; // what the box says after the file's name
 };
 
 void PrintTo(const BrokenCase& brokenCase, std::ostream* out)
@@ -178,7 +179,8 @@ TEST_P(BrokenSettingsFile, IsReportedOnceAndTheSettingsInForceStay)
     EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
     EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::error);
     EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
-    EXPECT_NE(boxes.shown()[0].text.find(utf8(settingsFile())), std::string::npos) << boxes.shown()[0].text;
+    EXPECT_EQ(boxes.shown()[0].text, "Quillcast could not read its settings file \"" + utf8(settingsFile()) +
+                                         "\": " + GetParam().problem + " The settings in force are kept.");
     EXPECT_TRUE(sameSettings(current(), inForce()));
     EXPECT_EQ(readSettings(), broken);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
@@ -189,13 +191,20 @@ TEST_P(BrokenSettingsFile, IsReportedOnceAndTheSettingsInForceStay)
 
 // The report names the file, and each test's file lies in a directory of its own: every case
 // is reported afresh, however often the tests run in one process.
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenSettingsFile,
-                         ::testing::Values(BrokenCase{"UnclosedSequence", "enable: [false\n"},
-                                           BrokenCase{"Empty", ""},
-                                           BrokenCase{"PlainScalar", "just a word\n"}),
-                         [](const ::testing::TestParamInfo<BrokenCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenSettingsFile,
+    ::testing::Values(
+        BrokenCase{"UnclosedSequence", "enable: [false\n",
+                   "line 2, column 1, key \"enable\": a list that starts with \"[\" has no closing \"]\"."},
+        BrokenCase{"Empty", "", "the file holds no settings."},
+        BrokenCase{"PlainScalar", "just a word\n",
+                   "line 1, column 1: a single value stands where settings of the form \"key: value\" are "
+                   "expected."},
+        BrokenCase{"EscapedPath", "hiddenWorkspaces:\n  - \"C:\\notes\"\n",
+                   "line 2, column 5, key \"hiddenWorkspaces\": this folder path holds a line end, a tab or "
+                   "another control character, which a backslash in double quotes makes (\"\\n\" is a line "
+                   "end, \"\\t\" a tab); write the path in single quotes, or without quotes."}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillcast::testing
