@@ -1,6 +1,5 @@
 #include "config/plugin_config.h"
 
-#include "editor/language_image.h"
 #include "util/ascii.h"
 #include "util/messages.h"
 #include "util/unicode.h"
@@ -595,21 +594,9 @@ void write(YAML::Node& root, const PluginConfig& config, const ButtonListSetting
     root[entry.key] = list;
 }
 
-// Discord's limit for a picture's address, and the pictures the pack holds beside the
-// languages': the editor's own and the idle status's.
+// Discord's limit for a picture's address.
 constexpr std::size_t longestPictureAddress = 256;
 constexpr std::string_view pictureSuffix = ".png";
-constexpr std::string_view packPictureKeys[] = {"favicon", "idle"};
-
-std::size_t longestPictureKey() noexcept
-{
-    std::size_t longest = 0;
-    for (const Language& language : languageTable())
-        longest = std::max(longest, language.imageKey.size());
-    for (const std::string_view key : packPictureKeys)
-        longest = std::max(longest, key.size());
-    return longest;
-}
 
 // "https://" in any letter case, a host, and nothing a URL must escape (blanks, controls,
 // quotes, anything beyond ASCII).
@@ -707,7 +694,7 @@ PictureBase pictureBaseAddress(const PluginConfig& config)
         return {};
     if (!isHttpsAddress(address))
         return {std::nullopt, message::settingsNote::pictureBaseNotHttps};
-    const std::size_t longestBase = longestPictureAddress - longestPictureKey() - pictureSuffix.size();
+    const std::size_t longestBase = longestPictureAddress - longestPictureKey - pictureSuffix.size();
     if (address.size() > longestBase)
         return {std::nullopt, message::settingsNote::pictureBaseTooLong(longestBase)};
     return {address, {}};

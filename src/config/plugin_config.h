@@ -1,7 +1,6 @@
 #pragma once
 
 #include "build_config.h"
-#include "discord/presence_activity.h"
 #include "util/critical_section.h"
 
 #include <array>
@@ -21,6 +20,9 @@ inline constexpr wchar_t configFileName[] = L"Quillcast.yaml";
 inline constexpr std::size_t configTextSize = 128;
 // The longest text a field keeps, leaving room for its NUL.
 inline constexpr std::size_t configTextMaximumBytes = configTextSize - 1;
+
+// Which line of the card Discord's member list shows after the user's name.
+enum class StatusDisplayChoice { name, details, state };
 
 // A button of the user's own. Its texts are formats, expanded when the card is composed.
 struct ConfigButton {
@@ -57,7 +59,7 @@ struct PluginConfig {
     std::vector<std::string> hiddenWorkspaces;
     // Empty: the pictures go out by their keys.
     std::string imageBaseUrl;
-    StatusDisplay statusDisplay;
+    StatusDisplayChoice statusDisplay;
     bool linkFile;
     std::vector<ConfigButton> buttons;
 
@@ -160,8 +162,8 @@ inline constexpr TextListSetting hiddenWorkspaces{"hiddenWorkspaces", &PluginCon
 // Any address longer than a picture's can be is refused by pictureBaseAddress anyway.
 inline constexpr LongTextSetting imageBaseUrl{"imageBaseUrl", &PluginConfig::imageBaseUrl,
                                               build::defaultImageBaseUrl, 1024};
-inline constexpr ChoiceSetting<StatusDisplay, 3> statusDisplay{
-    "statusDisplay", &PluginConfig::statusDisplay, StatusDisplay::name, {"name", "state", "details"}};
+inline constexpr ChoiceSetting<StatusDisplayChoice, 3> statusDisplay{
+    "statusDisplay", &PluginConfig::statusDisplay, StatusDisplayChoice::name, {"name", "details", "state"}};
 inline constexpr FlagSetting linkFile{"linkFile", &PluginConfig::linkFile, false};
 // Discord shows two buttons. A label's format well beyond Discord's 32 characters, or an
 // address's beyond its 512, cannot be what the user meant.
@@ -233,6 +235,9 @@ struct PictureBase {
     std::optional<std::string> address;
     std::string problem; // empty when the address serves or none is written
 };
+// The longest key of the picture pack, "restructuredtext"; a test holds it to the language
+// table and the editor's and the idle status's own pictures.
+inline constexpr std::size_t longestPictureKey = 16;
 // An absolute https address of printable ASCII that leaves room for the longest picture key
 // and ".png" within Discord's 256 characters.
 PictureBase pictureBaseAddress(const PluginConfig& config);

@@ -188,9 +188,9 @@ const LoadCase loadCases[] = {
     {"ImageBaseUrlLongerIsCutAtAWholeCharacter", "imageBaseUrl: https://" + text(1015) + "\xC3\xA9\n",
      [](PluginConfig& c) { c.imageBaseUrl = "https://" + text(1015); }},
     {"StatusDisplayEachWord", "statusDisplay: details\n",
-     [](PluginConfig& c) { c.statusDisplay = StatusDisplay::details; }},
+     [](PluginConfig& c) { c.statusDisplay = StatusDisplayChoice::details; }},
     {"StatusDisplayInAnyLetterCase", "statusDisplay: State\n",
-     [](PluginConfig& c) { c.statusDisplay = StatusDisplay::state; }},
+     [](PluginConfig& c) { c.statusDisplay = StatusDisplayChoice::state; }},
     {"StatusDisplayNameInQuotes", "statusDisplay: 'NAME'\nhideState: true\n",
      [](PluginConfig& c) { c.hideState = true; }},
     {"StatusDisplayUnknownWordIsOfTheWrongKind", "statusDisplay: playing\n", {}},
@@ -348,7 +348,7 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     config.hiddenWorkspaces = {"C:\\work"};
     config.idleTime = 7;
     config.imageBaseUrl = "https://example.com/";
-    config.statusDisplay = StatusDisplay::state;
+    config.statusDisplay = StatusDisplayChoice::state;
     config.linkFile = true;
     config.buttons = {{"a", "b", 3}};
     setDefaultConfig(config);
@@ -368,7 +368,7 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     EXPECT_EQ(config.idleTime, 300);
     EXPECT_TRUE(config.hiddenWorkspaces.empty());
     EXPECT_EQ(config.imageBaseUrl, build::defaultImageBaseUrl);
-    EXPECT_EQ(config.statusDisplay, StatusDisplay::name);
+    EXPECT_EQ(config.statusDisplay, StatusDisplayChoice::name);
     EXPECT_FALSE(config.linkFile);
     EXPECT_TRUE(config.buttons.empty());
     PluginConfig again;

@@ -44,7 +44,7 @@ PluginConfig unusualSettings()
     config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "C:\\x # not a comment",
                                "\\\\server\\caf\xC3\xA9"};
     config.imageBaseUrl = "";
-    config.statusDisplay = StatusDisplay::details;
+    config.statusDisplay = StatusDisplayChoice::details;
     config.linkFile = true;
     config.buttons = {{"Docs: %(file)", "https://example.com/docs/%(file)?q=a#top"}, {"~", "'x'"}};
     return config;

@@ -2,9 +2,11 @@
 #include "config/plugin_config.h"
 
 #include "build_config.h"
+#include "editor/language_image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,8 @@ constexpr char tooLong[] =
     "a picture's key within Discord's 256; the pictures go out by their keys, as the Art "
     "Assets of the Discord application, instead.";
 
-// "restructuredtext" is the longest key of the pack: 236 characters of address leave room
-// for it and ".png" within 256.
+// 236 characters of address leave room for the longest key, "restructuredtext", and ".png"
+// within 256.
 const std::string longestServing = "https://example.com/" + std::string(216, 'p');
 
 struct BaseCase {
@@ -71,6 +73,17 @@ TEST(PictureBaseAddress, TheDefaultsServeTheReleasesPictures)
     setDefaultConfig(config);
     EXPECT_EQ(pictureBaseAddress(config).address, "https://raw.githubusercontent.com/quillcast/quillcast/v" +
                                                       std::string(build::version) + "/assets/discord/");
+}
+
+TEST(PictureBaseAddress, LeavesRoomForEveryKeyThePackHolds)
+{
+    std::vector<std::string_view> keys = {"favicon", "idle"};
+    for (const Language& language : languageTable())
+        keys.push_back(language.imageKey);
+    const auto longest = std::max_element(
+        keys.begin(), keys.end(), [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
+    EXPECT_EQ(*longest, "restructuredtext");
+    EXPECT_EQ(longestPictureKey, longest->size());
 }
 
 TEST(PictureAddress, IsTheBaseTheKeyAndPng)
