@@ -315,9 +315,12 @@ struct Source {
     std::string_view text;
     std::string_view fileName;
 
-    // At node, inside the value of key, whatever the line holds; none for a node without a mark.
+    // At node, inside the value of key, whatever the line holds; none for a node without a
+    // mark, or for a key the file does not hold (whose node must not be asked for its mark).
     std::optional<ErrorPlace> placeOfValue(const YAML::Node& node, std::string_view key) const
     {
+        if (!node.IsDefined())
+            return std::nullopt;
         const YAML::Mark mark = node.Mark();
         if (mark.is_null())
             return std::nullopt;
@@ -558,15 +561,20 @@ void write(YAML::Node& root, const PluginConfig& config, const TextSetting& entr
     root[entry.key] = std::string(configText(config.*entry.field));
 }
 
+void writeList(YAML::Node& root, const char* key, YAML::Node& list)
+{
+    // An empty list has no block form; "[]" keeps it on the key's line.
+    if (list.size() == 0)
+        list.SetStyle(YAML::EmitterStyle::Flow);
+    root[key] = list;
+}
+
 void write(YAML::Node& root, const PluginConfig& config, const TextListSetting& entry)
 {
     YAML::Node list(YAML::NodeType::Sequence);
     for (const std::string& text : config.*entry.field)
         list.push_back(text);
-    // An empty list has no block form; "[]" keeps it on the key's line.
-    if (list.size() == 0)
-        list.SetStyle(YAML::EmitterStyle::Flow);
-    root[entry.key] = list;
+    writeList(root, entry.key, list);
 }
 
 void write(YAML::Node& root, const PluginConfig& config, const LongTextSetting& entry)
@@ -589,9 +597,7 @@ void write(YAML::Node& root, const PluginConfig& config, const ButtonListSetting
         item["url"] = button.url;
         list.push_back(item);
     }
-    if (list.size() == 0)
-        list.SetStyle(YAML::EmitterStyle::Flow);
-    root[entry.key] = list;
+    writeList(root, entry.key, list);
 }
 
 // Discord's limit for a picture's address.
