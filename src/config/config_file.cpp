@@ -191,21 +191,29 @@ std::wstring getConfigFilePath()
     return std::wstring(directory.data(), length) + L"\\" + configFileName;
 }
 
-PluginConfig loadConfigFile(const std::wstring& path)
+PluginConfig loadConfigFile(const std::wstring& path, SettingsNotes& notes)
 {
-    return readConfigDocument(withLineFeeds(decodeConfigText(readConfigBytes(path))), toUtf8(path));
+    return readConfigDocument(withLineFeeds(decodeConfigText(readConfigBytes(path))), toUtf8(path), notes);
 }
 
-void loadConfig()
+PluginConfig loadConfigFile(const std::wstring& path)
+{
+    SettingsNotes dropped;
+    return loadConfigFile(path, dropped);
+}
+
+SettingsNotes loadConfig()
 {
     const std::wstring path = getConfigFilePath();
     PluginConfig loaded;
+    SettingsNotes notes;
     if (PathFileExistsW(path.c_str()))
-        loaded = loadConfigFile(path);
+        loaded = loadConfigFile(path, notes);
     else
         setDefaultConfig(loaded);
     const CriticalSectionGuard guard(configLock);
     pluginConfig = loaded;
+    return notes;
 }
 
 bool saveConfig()

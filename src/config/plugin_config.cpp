@@ -1,5 +1,6 @@
 #include "config/plugin_config.h"
 
+#include "util/ascii.h"
 #include "util/messages.h"
 #include "util/unicode.h"
 
@@ -12,17 +13,49 @@
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 namespace quillcast {
 
 namespace {
 
-// With no padding in the record, the sizes add up to the record's only when the model
-// lists every field.
-static_assert(
-    std::apply([](const auto*... entries) { return (sizeof(PluginConfig{}.*(entries->field)) + ...); },
-               settingKeys) == sizeof(PluginConfig));
+template <typename A, typename B> constexpr bool sameField(const A& a, const B& b) noexcept
+{
+    if constexpr (std::is_same_v<decltype(a.field), decltype(b.field)>)
+        return a.field == b.field;
+    else
+        return false;
+}
+
+// Each entry names a field of its own; with as many entries as the record has fields (see
+// hasOneFieldPerKey), every field is in the model.
+constexpr bool fieldsAreDistinct() noexcept
+{
+    return std::apply(
+        [](const auto*... entries) {
+            std::size_t pairs = 0;
+            const auto countSame = [&pairs](const auto* entry) {
+                std::apply(
+                    [&](const auto*... others) { ((pairs += sameField(*entry, *others) ? 1 : 0), ...); },
+                    settingKeys);
+            };
+            (countSame(entries), ...);
+            return pairs == sizeof...(entries);
+        },
+        settingKeys);
+}
+static_assert(fieldsAreDistinct());
+static_assert(std::tuple_size_v<decltype(settingKeys)> == 19);
+
+// Fails to compile once the record has a field more or less than the nineteen keys.
+[[maybe_unused]] void hasOneFieldPerKey(const PluginConfig& config)
+{
+    [[maybe_unused]] const auto& [clientId, refreshTime, detailsFormat, stateFormat, largeTextFormat, enable,
+                                  hideState, langImage, elapsedTime, hideDetails, buttonRepository,
+                                  hideIfPrivate, hideIdleStatus, idleTime, hiddenWorkspaces, imageBaseUrl,
+                                  statusDisplay, linkFile, buttons] = config;
+}
 
 template <typename Visit> void forEachSetting(Visit visit)
 {
@@ -32,6 +65,18 @@ template <typename Visit> void forEachSetting(Visit visit)
 bool isContinuationByte(char byte) noexcept
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The text's first maximumBytes bytes at most, stepping back to the start of a whole UTF-8
+// character, so that a cut text stays valid.
+std::string_view cutAtCharacter(std::string_view text, std::size_t maximumBytes) noexcept
+{
+    if (text.size() <= maximumBytes)
+        return text;
+    std::size_t length = maximumBytes;
+    while (length > 0 && isContinuationByte(text[length]))
+        --length;
+    return text.substr(0, length);
 }
 
 void setDefault(PluginConfig& config, const FlagSetting& entry)
@@ -50,6 +95,22 @@ void setDefault(PluginConfig& config, const TextSetting& entry)
 }
 
 void setDefault(PluginConfig& config, const TextListSetting& entry)
+{
+    (config.*entry.field).clear();
+}
+
+void setDefault(PluginConfig& config, const LongTextSetting& entry)
+{
+    config.*entry.field = entry.defaultValue;
+}
+
+template <typename Choice, std::size_t count>
+void setDefault(PluginConfig& config, const ChoiceSetting<Choice, count>& entry)
+{
+    config.*entry.field = entry.defaultValue;
+}
+
+void setDefault(PluginConfig& config, const ButtonListSetting& entry)
 {
     (config.*entry.field).clear();
 }
@@ -254,16 +315,27 @@ struct Source {
     std::string_view text;
     std::string_view fileName;
 
-    // At node, inside the value of key, whatever the line holds.
+    // At node, inside the value of key, whatever the line holds; none for a node without a
+    // mark, or for a key the file does not hold (whose node must not be asked for its mark).
+    std::optional<ErrorPlace> placeOfValue(const YAML::Node& node, std::string_view key) const
+    {
+        if (!node.IsDefined())
+            return std::nullopt;
+        const YAML::Mark mark = node.Mark();
+        if (mark.is_null())
+            return std::nullopt;
+        ErrorPlace place = placeOf(text, mark);
+        place.key = key;
+        return place;
+    }
+
     [[noreturn]] void raiseAtValue(const YAML::Node& node, std::string_view key,
                                    std::string_view description) const
     {
-        const YAML::Mark mark = node.Mark();
-        if (mark.is_null())
+        const std::optional<ErrorPlace> place = placeOfValue(node, key);
+        if (!place)
             throw UserFacingError(message::settingsNotRead(fileName, description));
-        ErrorPlace place = placeOf(text, mark);
-        place.key = key;
-        quillcast::raiseAt(fileName, place, description);
+        quillcast::raiseAt(fileName, *place, description);
     }
 };
 
@@ -396,6 +468,83 @@ void read(const Source& source, PluginConfig& config, const TextListSetting& ent
     }
 }
 
+void read(const Source& source, PluginConfig& config, const LongTextSetting& entry)
+{
+    const std::string text = source.root[entry.key].as<std::string>(std::string(entry.defaultValue));
+    config.*entry.field = cutAtCharacter(text, entry.maximumBytes);
+}
+
+template <typename Choice, std::size_t count>
+void read(const Source& source, PluginConfig& config, const ChoiceSetting<Choice, count>& entry)
+{
+    config.*entry.field = entry.defaultValue;
+    const YAML::Node node = source.root[entry.key];
+    if (!node.IsDefined() || !node.IsScalar())
+        return;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (equalsIgnoringAsciiCase(node.Scalar(), entry.names[index])) {
+            config.*entry.field = static_cast<Choice>(index);
+            return;
+        }
+    }
+}
+
+// A button left out in silence would leave the user wondering where it went.
+ConfigButton buttonOf(const Source& source, const YAML::Node& item, const ButtonListSetting& entry)
+{
+    namespace value = message::settingsValue;
+    if (!item.IsMap())
+        source.raiseAtValue(item, entry.key, value::buttonNotGroup);
+    ConfigButton button;
+    button.line = static_cast<std::size_t>(item.Mark().line) + 1;
+    bool hasLabel = false;
+    bool hasUrl = false;
+    for (const auto& pair : item) {
+        const YAML::Node& key = pair.first;
+        const YAML::Node& text = pair.second;
+        const bool isLabel = key.IsScalar() && key.Scalar() == "label";
+        if (!isLabel && !(key.IsScalar() && key.Scalar() == "url"))
+            source.raiseAtValue(key, entry.key, value::buttonUnknownKey);
+        bool& seen = isLabel ? hasLabel : hasUrl;
+        if (seen)
+            source.raiseAtValue(key, entry.key, value::duplicateKey);
+        seen = true;
+        // An empty value has no place of its own: its key stands for it.
+        if (!text.IsScalar())
+            source.raiseAtValue(text.IsNull() ? key : text, entry.key, value::buttonTextExpected);
+        const std::size_t maximumBytes = isLabel ? entry.maximumLabelBytes : entry.maximumUrlBytes;
+        if (text.Scalar().size() > maximumBytes)
+            source.raiseAtValue(text, entry.key,
+                                isLabel ? value::buttonLabelTooLong(maximumBytes)
+                                        : value::buttonUrlTooLong(maximumBytes));
+        (isLabel ? button.label : button.url) = text.Scalar();
+    }
+    if (!hasLabel)
+        source.raiseAtValue(item, entry.key, value::buttonKeyMissing("label"));
+    if (!hasUrl)
+        source.raiseAtValue(item, entry.key, value::buttonKeyMissing("url"));
+    return button;
+}
+
+// No value, or an empty item ("-" alone), names no button.
+void read(const Source& source, PluginConfig& config, const ButtonListSetting& entry)
+{
+    std::vector<ConfigButton>& list = config.*entry.field;
+    list.clear();
+    const YAML::Node node = source.root[entry.key];
+    if (!node.IsDefined() || node.IsNull())
+        return;
+    if (!node.IsSequence())
+        source.raiseAtValue(node, entry.key, message::settingsValue::buttonListExpected);
+    for (const YAML::Node& item : node) {
+        if (item.IsNull())
+            continue;
+        if (list.size() == entry.maximumCount)
+            source.raiseAtValue(item, entry.key, message::settingsValue::tooManyButtons(entry.maximumCount));
+        list.push_back(buttonOf(source, item, entry));
+    }
+}
+
 void write(YAML::Node& root, const PluginConfig& config, const FlagSetting& entry)
 {
     root[entry.key] = config.*entry.field;
@@ -412,31 +561,86 @@ void write(YAML::Node& root, const PluginConfig& config, const TextSetting& entr
     root[entry.key] = std::string(configText(config.*entry.field));
 }
 
+void writeList(YAML::Node& root, const char* key, YAML::Node& list)
+{
+    // An empty list has no block form; "[]" keeps it on the key's line.
+    if (list.size() == 0)
+        list.SetStyle(YAML::EmitterStyle::Flow);
+    root[key] = list;
+}
+
 void write(YAML::Node& root, const PluginConfig& config, const TextListSetting& entry)
 {
     YAML::Node list(YAML::NodeType::Sequence);
     for (const std::string& text : config.*entry.field)
         list.push_back(text);
-    // An empty list has no block form; "[]" keeps it on the key's line.
-    if (list.size() == 0)
-        list.SetStyle(YAML::EmitterStyle::Flow);
-    root[entry.key] = list;
+    writeList(root, entry.key, list);
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const LongTextSetting& entry)
+{
+    root[entry.key] = config.*entry.field;
+}
+
+template <typename Choice, std::size_t count>
+void write(YAML::Node& root, const PluginConfig& config, const ChoiceSetting<Choice, count>& entry)
+{
+    root[entry.key] = entry.names[static_cast<std::size_t>(config.*entry.field)];
+}
+
+void write(YAML::Node& root, const PluginConfig& config, const ButtonListSetting& entry)
+{
+    YAML::Node list(YAML::NodeType::Sequence);
+    for (const ConfigButton& button : config.*entry.field) {
+        YAML::Node item(YAML::NodeType::Map);
+        item["label"] = button.label;
+        item["url"] = button.url;
+        list.push_back(item);
+    }
+    writeList(root, entry.key, list);
+}
+
+// Discord's limit for a picture's address.
+constexpr std::size_t longestPictureAddress = 256;
+constexpr std::string_view pictureSuffix = ".png";
+
+// "https://" in any letter case, a host, and nothing a URL must escape (blanks, controls,
+// quotes, anything beyond ASCII).
+bool isHttpsAddress(std::string_view address) noexcept
+{
+    constexpr std::string_view scheme = "https://";
+    if (address.size() <= scheme.size() || !equalsIgnoringAsciiCase(address.substr(0, scheme.size()), scheme))
+        return false;
+    const char hostStart = address[scheme.size()];
+    if (hostStart == '/' || hostStart == '?' || hostStart == '#')
+        return false;
+    return std::all_of(address.begin(), address.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > ' ' && byte < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\';
+    });
+}
+
+// The note for an address written that cannot serve, at the key's value when the file holds it.
+void notePictureBase(const Source& source, const PluginConfig& config, SettingsNotes& notes)
+{
+    const PictureBase base = pictureBaseAddress(config);
+    if (base.problem.empty())
+        return;
+    const std::optional<ErrorPlace> place =
+        source.placeOfValue(source.root[setting::imageBaseUrl.key], setting::imageBaseUrl.key);
+    notes.push_back(message::settingNotUsed(
+        source.fileName, place
+                             ? message::settingsErrorAt(place->line, place->column, place->key, base.problem)
+                             : base.problem));
 }
 
 } // namespace
 
 void copyConfigText(char (&field)[configTextSize], std::string_view text) noexcept
 {
-    text = text.substr(0, text.find('\0'));
-    std::size_t length = text.size();
-    if (length > configTextMaximumBytes) {
-        length = configTextMaximumBytes;
-        // Drop a character the cut would split, so the field stays valid UTF-8.
-        while (length > 0 && isContinuationByte(text[length]))
-            --length;
-    }
+    text = cutAtCharacter(text.substr(0, text.find('\0')), configTextMaximumBytes);
     std::memset(field, 0, configTextSize);
-    std::memcpy(field, text.data(), length);
+    std::memcpy(field, text.data(), text.size());
 }
 
 std::string_view configText(const char (&field)[configTextSize]) noexcept
@@ -456,7 +660,7 @@ void setDefaultConfig(PluginConfig& config)
     forEachSetting([&config](const auto& entry) { setDefault(config, entry); });
 }
 
-PluginConfig readConfigDocument(std::string_view text, std::string_view fileName)
+PluginConfig readConfigDocument(std::string_view text, std::string_view fileName, SettingsNotes& notes)
 {
     YAML::Node document;
     try {
@@ -479,7 +683,35 @@ PluginConfig readConfigDocument(std::string_view text, std::string_view fileName
     PluginConfig config;
     setDefaultConfig(config);
     forEachSetting([&source, &config](const auto& entry) { read(source, config, entry); });
+    notePictureBase(source, config, notes);
     return config;
+}
+
+PluginConfig readConfigDocument(std::string_view text, std::string_view fileName)
+{
+    SettingsNotes dropped;
+    return readConfigDocument(text, fileName, dropped);
+}
+
+PictureBase pictureBaseAddress(const PluginConfig& config)
+{
+    const std::string& address = config.imageBaseUrl;
+    if (address.empty())
+        return {};
+    if (!isHttpsAddress(address))
+        return {std::nullopt, message::settingsNote::pictureBaseNotHttps};
+    const std::size_t longestBase = longestPictureAddress - longestPictureKey - pictureSuffix.size();
+    if (address.size() > longestBase)
+        return {std::nullopt, message::settingsNote::pictureBaseTooLong(longestBase)};
+    return {address, {}};
+}
+
+std::string pictureAddress(std::string_view baseAddress, std::string_view imageKey)
+{
+    std::string address;
+    address.reserve(baseAddress.size() + imageKey.size() + pictureSuffix.size());
+    address.append(baseAddress).append(imageKey).append(pictureSuffix);
+    return address;
 }
 
 std::string writeConfigDocument(const PluginConfig& config)

@@ -3,9 +3,11 @@
 #include "build_config.h"
 #include "util/critical_section.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -18,6 +20,23 @@ inline constexpr wchar_t configFileName[] = L"Quillcast.yaml";
 inline constexpr std::size_t configTextSize = 128;
 // The longest text a field keeps, leaving room for its NUL.
 inline constexpr std::size_t configTextMaximumBytes = configTextSize - 1;
+
+// Which line of the card Discord's member list shows after the user's name.
+enum class StatusDisplayChoice { name, details, state };
+
+// A button of the user's own. Its texts are formats, expanded when the card is composed.
+struct ConfigButton {
+    std::string label;
+    std::string url;
+    // Where the entry starts in the file, from 1, for the reports of the composition; 0 when
+    // it did not come from a file. Not part of the setting.
+    std::size_t line = 0;
+
+    friend bool operator==(const ConfigButton& a, const ConfigButton& b)
+    {
+        return a.label == b.label && a.url == b.url;
+    }
+};
 
 // The settings, one field per key of "Quillcast.yaml". The texts are zero-filled after their
 // end, so that comparing the fields compares the settings.
@@ -38,6 +57,11 @@ struct PluginConfig {
     std::int32_t idleTime;
     // Folders whose files show as private, as the user wrote them (UTF-8).
     std::vector<std::string> hiddenWorkspaces;
+    // Empty: the pictures go out by their keys.
+    std::string imageBaseUrl;
+    StatusDisplayChoice statusDisplay;
+    bool linkFile;
+    std::vector<ConfigButton> buttons;
 
     bool operator==(const PluginConfig&) const = default;
 };
@@ -82,6 +106,36 @@ struct TextListSetting {
     std::size_t maximumBytes;
 };
 
+// A text of outside input that may be longer than a fixed field: kept whole up to
+// maximumBytes, cut beyond at a whole UTF-8 character.
+struct LongTextSetting {
+    const char* key;
+    std::string PluginConfig::*field;
+    const char* defaultValue;
+    std::size_t maximumBytes;
+};
+
+// One of a few words, the names indexed by the choice's value, matched in any ASCII letter
+// case; any other value is of the wrong kind and reads as the default.
+template <typename Choice, std::size_t count> struct ChoiceSetting {
+    const char* key;
+    Choice PluginConfig::*field;
+    Choice defaultValue;
+    std::array<const char*, count> names;
+};
+
+// A list of mappings with exactly a label and a url, both texts. As for the folders, an entry
+// that is not such a mapping, a text over its limit and an entry past the first maximumCount
+// are errors of the file; the limits of Discord, which apply after expansion, are the
+// composition's to check.
+struct ButtonListSetting {
+    const char* key;
+    std::vector<ConfigButton> PluginConfig::*field;
+    std::size_t maximumCount;
+    std::size_t maximumLabelBytes;
+    std::size_t maximumUrlBytes;
+};
+
 namespace setting {
 inline constexpr FlagSetting hideDetails{"hideDetails", &PluginConfig::hideDetails, false};
 inline constexpr FlagSetting elapsedTime{"elapsedTime", &PluginConfig::elapsedTime, true};
@@ -105,6 +159,15 @@ inline constexpr NumberSetting<std::int32_t> idleTime{"idleTime", &PluginConfig:
 // Far more folders and longer paths than anyone hides; the limits only bound outside input.
 inline constexpr TextListSetting hiddenWorkspaces{"hiddenWorkspaces", &PluginConfig::hiddenWorkspaces, 256,
                                                   4096};
+// Any address longer than a picture's can be is refused by pictureBaseAddress anyway.
+inline constexpr LongTextSetting imageBaseUrl{"imageBaseUrl", &PluginConfig::imageBaseUrl,
+                                              build::defaultImageBaseUrl, 1024};
+inline constexpr ChoiceSetting<StatusDisplayChoice, 3> statusDisplay{
+    "statusDisplay", &PluginConfig::statusDisplay, StatusDisplayChoice::name, {"name", "details", "state"}};
+inline constexpr FlagSetting linkFile{"linkFile", &PluginConfig::linkFile, false};
+// Discord shows two buttons. A label's format well beyond Discord's 32 characters, or an
+// address's beyond its 512, cannot be what the user meant.
+inline constexpr ButtonListSetting buttons{"buttons", &PluginConfig::buttons, 2, 128, 1024};
 } // namespace setting
 
 // Every key, in the order the file is written.
@@ -112,7 +175,8 @@ inline constexpr std::tuple settingKeys{
     &setting::hideDetails,     &setting::elapsedTime, &setting::enable,           &setting::langImage,
     &setting::hideState,       &setting::clientId,    &setting::detailsFormat,    &setting::stateFormat,
     &setting::largeTextFormat, &setting::refreshTime, &setting::buttonRepository, &setting::hideIfPrivate,
-    &setting::hideIdleStatus,  &setting::idleTime,    &setting::hiddenWorkspaces,
+    &setting::hideIdleStatus,  &setting::idleTime,    &setting::hiddenWorkspaces, &setting::imageBaseUrl,
+    &setting::statusDisplay,   &setting::linkFile,    &setting::buttons,
 };
 
 constexpr std::size_t decimalDigitCount(std::int64_t number) noexcept
@@ -135,12 +199,19 @@ void setDefaultConfig(PluginConfig& config);
 // pluginConfig as it stands, copied under configLock, which is held no longer.
 PluginConfig copyCurrentConfig();
 std::wstring getConfigFilePath();
-void loadConfig();
+
+// What the user must be told once about a file that was read, each a whole message: a
+// setting that is not used as written, while the rest of the file is in force.
+using SettingsNotes = std::vector<std::string>;
+
+// Reads the file into pluginConfig and returns its notes; no file gives the defaults.
+SettingsNotes loadConfig();
 bool saveConfig();
 
 // The settings in the file at path, raising the errors loadConfig raises; pluginConfig is
 // left alone. Every error it raises is a UserFacingError naming the file, except a lack of
-// memory (std::bad_alloc).
+// memory (std::bad_alloc). The overload without notes drops them.
+PluginConfig loadConfigFile(const std::wstring& path, SettingsNotes& notes);
 PluginConfig loadConfigFile(const std::wstring& path);
 
 // Stores at most configTextMaximumBytes bytes of text, stepping back to the start of a whole
@@ -150,10 +221,27 @@ std::string_view configText(const char (&field)[configTextSize]) noexcept;
 
 // The YAML mapping without the file: reads one document with the fall-backs and range rules,
 // numbers in decimal, a key written twice an error (throwing as loadConfig does; fileName names
-// the file in the messages), and writes every key
-// in the order of settingKeys, with CR LF line ends: one line per key, a list as a block
-// sequence below its key, an empty list as "[]".
+// the file in the messages and notes), and writes every key in the order of settingKeys, with
+// CR LF line ends: one line per key, a list as a block sequence below its key (the buttons as
+// block mappings), an empty list as "[]".
+PluginConfig readConfigDocument(std::string_view text, std::string_view fileName, SettingsNotes& notes);
 PluginConfig readConfigDocument(std::string_view text, std::string_view fileName);
 std::string writeConfigDocument(const PluginConfig& config);
+
+// The address the pictures go out under, or none: then they go out by their keys, as the
+// art assets of the Discord application. An address written that cannot serve comes with
+// the reason, for a note; the keys go out instead.
+struct PictureBase {
+    std::optional<std::string> address;
+    std::string problem; // empty when the address serves or none is written
+};
+// The longest key of the picture pack, "restructuredtext"; a test holds it to the language
+// table and the editor's and the idle status's own pictures.
+inline constexpr std::size_t longestPictureKey = 16;
+// An absolute https address of printable ASCII that leaves room for the longest picture key
+// and ".png" within Discord's 256 characters.
+PictureBase pictureBaseAddress(const PluginConfig& config);
+// A picture's address under a base that pictureBaseAddress gave.
+std::string pictureAddress(std::string_view baseAddress, std::string_view imageKey);
 
 } // namespace quillcast

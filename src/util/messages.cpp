@@ -57,6 +57,41 @@ std::string settingsValue::tooManyFolders(std::size_t maximumCount)
                    "instead."});
 }
 
+std::string settingsValue::buttonKeyMissing(std::string_view key)
+{
+    return concat({"this button has no \"", key, "\"; give every button a \"label\" and a \"url\"."});
+}
+
+std::string settingsValue::buttonLabelTooLong(std::size_t maximumBytes)
+{
+    return concat({"this label is longer than ", std::to_string(maximumBytes),
+                   " bytes, the most Quillcast reads; Discord shows at most 32 characters."});
+}
+
+std::string settingsValue::buttonUrlTooLong(std::size_t maximumBytes)
+{
+    return concat({"this address is longer than ", std::to_string(maximumBytes),
+                   " bytes, the most Quillcast reads; Discord takes at most 512 characters."});
+}
+
+std::string settingsValue::tooManyButtons(std::size_t maximumCount)
+{
+    return concat({"more than ", std::to_string(maximumCount),
+                   " buttons are listed, the most Discord shows; remove the others."});
+}
+
+std::string settingNotUsed(std::string_view file, std::string_view reason)
+{
+    return concat({"Quillcast does not use a setting of its settings file \"", file, "\": ", reason});
+}
+
+std::string settingsNote::pictureBaseTooLong(std::size_t maximumCharacters)
+{
+    return concat({"this picture address is longer than ", std::to_string(maximumCharacters),
+                   " characters, which leaves too little room for a picture's key within Discord's 256; the "
+                   "pictures go out by their keys, as the Art Assets of the Discord application, instead."});
+}
+
 std::string settingsNotLoaded(std::string_view problem)
 {
     return concat({problem, " ", runsWithDefaults});

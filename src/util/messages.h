@@ -94,7 +94,35 @@ inline constexpr char folderNotAbsolute[] =
 // The limits of the list, as the loader takes them.
 std::string folderPathTooLong(std::size_t maximumBytes);
 std::string tooManyFolders(std::size_t maximumCount);
+inline constexpr char buttonListExpected[] =
+    "a single value or a group stands where a list of buttons is expected; write each button below the "
+    "key as \"  - label: Docs\", with its \"    url: https://example.com\" on the next line.";
+inline constexpr char buttonNotGroup[] =
+    "this button is not a label with an address; write it as \"- label: Docs\", with \"url: "
+    "https://example.com\" on the next line, lined up with \"label\".";
+inline constexpr char buttonUnknownKey[] =
+    "a button holds only a \"label\" and a \"url\"; remove this key or correct its spelling.";
+inline constexpr char buttonTextExpected[] =
+    "a button's label and url are texts; write the text on the key's line, in quotes if it holds \": \".";
+// The key the entry lacks: "label" or "url".
+std::string buttonKeyMissing(std::string_view key);
+std::string buttonLabelTooLong(std::size_t maximumBytes);
+std::string buttonUrlTooLong(std::size_t maximumBytes);
+std::string tooManyButtons(std::size_t maximumCount);
 } // namespace settingsValue
+
+// "Quillcast does not use a setting of its settings file "<file>": <reason>", for a file that
+// was read otherwise; reason ends with a full stop.
+std::string settingNotUsed(std::string_view file, std::string_view reason);
+
+// Why a setting is not used as written, at its place.
+namespace settingsNote {
+inline constexpr char pictureBaseNotHttps[] =
+    "this picture address is not an absolute https address, such as https://example.com/pictures/; the "
+    "pictures go out by their keys, as the Art Assets of the Discord application, instead.";
+// The longest address that leaves room for every picture's key and ".png".
+std::string pictureBaseTooLong(std::size_t maximumCharacters);
+} // namespace settingsNote
 
 // The settings file could not be read: at start-up, and after the user saved it in the editor.
 std::string settingsNotLoaded(std::string_view problem);       // ends with runsWithDefaults

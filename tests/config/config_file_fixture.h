@@ -109,6 +109,10 @@ inline std::string describe(const PluginConfig& config)
          << config.hideIdleStatus << ", idleTime " << config.idleTime << ", hiddenWorkspaces [";
     for (const std::string& folder : config.hiddenWorkspaces)
         text << " \"" << folder << "\"";
+    text << " ], imageBaseUrl \"" << config.imageBaseUrl << "\", statusDisplay "
+         << static_cast<int>(config.statusDisplay) << ", linkFile " << config.linkFile << ", buttons [";
+    for (const ConfigButton& button : config.buttons)
+        text << " {\"" << button.label << "\", \"" << button.url << "\", line " << button.line << "}";
     text << " ]";
     return text.str();
 }

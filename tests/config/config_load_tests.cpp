@@ -68,7 +68,7 @@ const LoadCase loadCases[] = {
     {"OnlyEnableFalse", "enable: false\n", [](PluginConfig& c) { c.enable = false; }},
     {"BooleanWordsInEveryCase",
      "hideDetails: yes\nelapsedTime: off\nenable: N\nlangImage: NO\nhideState: On\nbuttonRepository: TRUE\n"
-     "hideIfPrivate: Y\nhideIdleStatus: True\n",
+     "hideIfPrivate: Y\nhideIdleStatus: True\nlinkFile: ON\n",
      [](PluginConfig& c) {
          c.hideDetails = true;
          c.elapsedTime = false;
@@ -78,11 +78,12 @@ const LoadCase loadCases[] = {
          c.buttonRepository = true;
          c.hideIfPrivate = true;
          c.hideIdleStatus = true;
+         c.linkFile = true;
      }},
     {"BooleansThatAreNotWordsFallBack",
      "hideDetails: 1\nenable: 0\nlangImage: ~\nhideState: [true]\nelapsedTime: {a: b}\nbuttonRepository: "
      "maybe\n"
-     "hideIfPrivate: tRUE\nhideIdleStatus:\n",
+     "hideIfPrivate: tRUE\nhideIdleStatus:\nlinkFile: 1\n",
      {}},
     {"ClientIdBelowTheLowestIsReplaced", "clientId: 123\n", {}},
     {"ClientIdOneBelowTheLowestIsReplaced", "clientId: 9999999999999999\n", {}},
@@ -172,6 +173,57 @@ const LoadCase loadCases[] = {
      [](PluginConfig& c) { c.hiddenWorkspaces = foldersUpTo(256); }},
     {"HiddenWorkspacesHoldAPathOf4096Bytes", "hiddenWorkspaces:\n  - C:\\" + text(4093) + "\n",
      [](PluginConfig& c) { c.hiddenWorkspaces = {"C:\\" + text(4093)}; }},
+    {"ImageBaseUrlEmptyInEitherQuotes", "imageBaseUrl: ''\n", [](PluginConfig& c) { c.imageBaseUrl = ""; }},
+    {"ImageBaseUrlEmptyInDoubleQuotes", "imageBaseUrl: \"\"\n", [](PluginConfig& c) { c.imageBaseUrl = ""; }},
+    {"ImageBaseUrlKeptAsWritten", "imageBaseUrl: https://cdn.example.com/q/%41 # mine\n",
+     [](PluginConfig& c) { c.imageBaseUrl = "https://cdn.example.com/q/%41"; }},
+    // Not an address it can use, but the file's own text: the note says so.
+    {"ImageBaseUrlNotHttpsIsKept", "imageBaseUrl: http://example.com/\n",
+     [](PluginConfig& c) { c.imageBaseUrl = "http://example.com/"; }},
+    {"ImageBaseUrlExplicitNullIsTheWordNull", "imageBaseUrl:\n",
+     [](PluginConfig& c) { c.imageBaseUrl = "null"; }},
+    {"ImageBaseUrlACollectionFallsBack", "imageBaseUrl: [https://example.com/]\n", {}},
+    {"ImageBaseUrlOf1024BytesStaysWhole", "imageBaseUrl: https://" + text(1016) + "\n",
+     [](PluginConfig& c) { c.imageBaseUrl = "https://" + text(1016); }},
+    {"ImageBaseUrlLongerIsCutAtAWholeCharacter", "imageBaseUrl: https://" + text(1015) + "\xC3\xA9\n",
+     [](PluginConfig& c) { c.imageBaseUrl = "https://" + text(1015); }},
+    {"StatusDisplayEachWord", "statusDisplay: details\n",
+     [](PluginConfig& c) { c.statusDisplay = StatusDisplayChoice::details; }},
+    {"StatusDisplayInAnyLetterCase", "statusDisplay: State\n",
+     [](PluginConfig& c) { c.statusDisplay = StatusDisplayChoice::state; }},
+    {"StatusDisplayNameInQuotes", "statusDisplay: 'NAME'\nhideState: true\n",
+     [](PluginConfig& c) { c.hideState = true; }},
+    {"StatusDisplayUnknownWordIsOfTheWrongKind", "statusDisplay: playing\n", {}},
+    {"StatusDisplayNumberIsOfTheWrongKind", "statusDisplay: 2\n", {}},
+    {"StatusDisplayListIsOfTheWrongKind", "statusDisplay: [state]\n", {}},
+    {"StatusDisplayNullIsOfTheWrongKind", "statusDisplay:\n", {}},
+    {"ButtonsBlockListOfBlockGroups",
+     "buttons:\n  - label: \"Docs: %(file)\"\n    url: https://example.com/docs/%(file)\n"
+     "  - url: 'https://example.com/#%(line)'\n    label: 42\n",
+     [](PluginConfig& c) {
+         c.buttons = {{"Docs: %(file)", "https://example.com/docs/%(file)"},
+                      {"42", "https://example.com/#%(line)"}};
+     }},
+    {"ButtonsFlowList", "buttons: [{label: A, url: b}]\n",
+     [](PluginConfig& c) {
+         c.buttons = {{"A", "b"}};
+     }},
+    {"ButtonsEmptyTextsAreTheComposersToRefuse", "buttons:\n  - {label: '', url: \"\"}\n",
+     [](PluginConfig& c) {
+         c.buttons = {{"", ""}};
+     }},
+    {"ButtonsEmptyList", "buttons: []\n", {}},
+    {"ButtonsNullGivesTheEmptyList", "buttons:\n", {}},
+    {"ButtonsEmptyItemsNameNoButton",
+     "buttons:\n  -\n  - ~\n  - {label: a, url: b}\n  -\n  - {label: c, url: d}\n",
+     [](PluginConfig& c) {
+         c.buttons = {{"a", "b"}, {"c", "d"}};
+     }},
+    {"ButtonsHoldTextsAtTheirLimits",
+     "buttons:\n  - label: " + text(128) + "\n    url: " + text(1024, 'u') + "\n",
+     [](PluginConfig& c) {
+         c.buttons = {{text(128), text(1024, 'u')}};
+     }},
     {"FileOfExactly1MB", padded("enable: false\n# ", 1024 * 1024), [](PluginConfig& c) { c.enable = false; }},
     {"AnyOrderOtherKeysCommentsAndCrLf",
      "# written by hand\r\nidleTime: 60\r\nunknown: [1, 2]\r\nclientId: 10000000000000001 # mine\r\n",
@@ -295,6 +347,10 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     std::fill(std::begin(config.largeTextFormat), std::end(config.largeTextFormat), '\xAB');
     config.hiddenWorkspaces = {"C:\\work"};
     config.idleTime = 7;
+    config.imageBaseUrl = "https://example.com/";
+    config.statusDisplay = StatusDisplayChoice::state;
+    config.linkFile = true;
+    config.buttons = {{"a", "b", 3}};
     setDefaultConfig(config);
     EXPECT_EQ(config.clientId, build::defaultClientId);
     EXPECT_EQ(config.refreshTime, 1000u);
@@ -311,9 +367,36 @@ TEST(ConfigDefaults, MatchTheBuiltInValues)
     EXPECT_FALSE(config.hideIdleStatus);
     EXPECT_EQ(config.idleTime, 300);
     EXPECT_TRUE(config.hiddenWorkspaces.empty());
+    EXPECT_EQ(config.imageBaseUrl, build::defaultImageBaseUrl);
+    EXPECT_EQ(config.statusDisplay, StatusDisplayChoice::name);
+    EXPECT_FALSE(config.linkFile);
+    EXPECT_TRUE(config.buttons.empty());
     PluginConfig again;
     setDefaultConfig(again);
     EXPECT_TRUE(sameSettings(config, again));
+}
+
+// The pictures of a release lie at its tag in the project's repository, served directly.
+TEST(ConfigDefaults, ThePicturesOfTheReleaseAreAtItsTag)
+{
+    EXPECT_EQ(std::string(build::defaultImageBaseUrl),
+              "https://raw.githubusercontent.com/quillcast/quillcast/v" + std::string(build::version) +
+                  "/assets/discord/");
+}
+
+TEST(ReadConfigDocument, KeepsTheLineOfEachButton)
+{
+    const PluginConfig config = readConfigDocument(
+        "enable: true\nbuttons:\n  # first\n  - label: a\n    url: b\n\n  -\n    label: c\n    url: d\n",
+        "Quillcast.yaml");
+    ASSERT_EQ(config.buttons.size(), 2u);
+    EXPECT_EQ(config.buttons[0].line, 4u);
+    // An entry whose keys start below its "-" starts at its first key.
+    EXPECT_EQ(config.buttons[1].line, 8u);
+    EXPECT_EQ(readConfigDocument("buttons: [{label: a, url: b},\n  {label: c, url: d}]\n", "Quillcast.yaml")
+                  .buttons[1]
+                  .line,
+              2u);
 }
 
 class LoadConfig : public ConfigFileTest {
@@ -544,10 +627,104 @@ const SettingsError settingsErrors[] = {
     {"HiddenWorkspacesItemsAtTheKeysIndentationNameTheKey", "hiddenWorkspaces:\n- C:\\a\n- 42\n",
      "line 3, column 3, key \"hiddenWorkspaces\": this entry is not a whole folder path, so it can never "
      "match; write the folder with its drive, as C:\\notes, or as a network path, as \\\\server\\share."},
+    {"ButtonsAThirdEntry",
+     "buttons:\n  - {label: a, url: b}\n  -\n  - {label: c, url: d}\n  - label: e\n    url: f\n",
+     "line 5, column 5, key \"buttons\": more than 2 buttons are listed, the most Discord shows; remove the "
+     "others."},
+    {"ButtonsASingleValue", "buttons: Docs\n",
+     "line 1, column 10, key \"buttons\": a single value or a group stands where a list of buttons is "
+     "expected; write each button below the key as \"  - label: Docs\", with its \"    url: "
+     "https://example.com\" on the next line."},
+    {"ButtonsAGroupInPlaceOfTheList", "buttons:\n  label: Docs\n  url: https://example.com\n",
+     "line 2, column 3, key \"buttons\": a single value or a group stands where a list of buttons is "
+     "expected; write each button below the key as \"  - label: Docs\", with its \"    url: "
+     "https://example.com\" on the next line."},
+    {"ButtonsEntryThatIsAText", "buttons:\n  - Docs https://example.com\n",
+     "line 2, column 5, key \"buttons\": this button is not a label with an address; write it as \"- label: "
+     "Docs\", with \"url: https://example.com\" on the next line, lined up with \"label\"."},
+    {"ButtonsEntryThatIsAList", "buttons: [{label: a, url: b}, [c, d]]\n",
+     "line 1, column 31, key \"buttons\": this button is not a label with an address; write it as \"- "
+     "label: Docs\", with \"url: https://example.com\" on the next line, lined up with \"label\"."},
+    {"ButtonsEntryWithAnotherKey", "buttons:\n  - label: a\n    url: b\n    icon: c\n",
+     "line 4, column 5, key \"buttons\": a button holds only a \"label\" and a \"url\"; remove this key or "
+     "correct its spelling."},
+    {"ButtonsEntryKeysMatchInTheirCase", "buttons:\n  - Label: a\n    url: b\n",
+     "line 2, column 5, key \"buttons\": a button holds only a \"label\" and a \"url\"; remove this key or "
+     "correct its spelling."},
+    {"ButtonsEntryWithoutAUrl", "buttons:\n  - label: a\n  - label: b\n    url: c\n",
+     "line 2, column 5, key \"buttons\": this button has no \"url\"; give every button a \"label\" and a "
+     "\"url\"."},
+    {"ButtonsEntryWithoutALabel", "buttons: [{url: https://example.com}]\n",
+     "line 1, column 11, key \"buttons\": this button has no \"label\"; give every button a \"label\" and "
+     "a \"url\"."},
+    {"ButtonsEntryWithAKeyTwice", "buttons:\n  - label: a\n    url: b\n    label: c\n",
+     "line 4, column 5, key \"buttons\": this key appears twice in the file; keep one of the two."},
+    {"ButtonsLabelThatIsAList", "buttons:\n  - label: [a]\n    url: b\n",
+     "line 2, column 12, key \"buttons\": a button's label and url are texts; write the text on the key's "
+     "line, in quotes if it holds \": \"."},
+    {"ButtonsUrlWithAColonAndSpaceIsAGroup", "buttons:\n  - label: a\n    url: see: https://example.com\n",
+     "line 3, column 13, key \"buttons\": a second colon followed by a space; put a text that holds \": \" "
+     "in "
+     "quotes."},
+    {"ButtonsUrlEmptyIsReportedAtItsKey", "buttons:\n  - label: a\n    url:\n",
+     "line 3, column 5, key \"buttons\": a button's label and url are texts; write the text on the key's "
+     "line, in quotes if it holds \": \"."},
+    {"ButtonsLabelOf129Bytes", "buttons:\n  - label: " + text(129) + "\n    url: b\n",
+     "line 2, column 12, key \"buttons\": this label is longer than 128 bytes, the most Quillcast reads; "
+     "Discord shows at most 32 characters."},
+    {"ButtonsUrlOf1025Bytes", "buttons:\n  - label: a\n    url: " + text(1025) + "\n",
+     "line 3, column 10, key \"buttons\": this address is longer than 1024 bytes, the most Quillcast reads; "
+     "Discord takes at most 512 characters."},
+    {"ButtonsWrittenTwice", "buttons: []\nbuttons:\n  - {label: a, url: b}\n",
+     "line 2, column 1, key \"buttons\": this key appears twice in the file; keep one of the two."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsErrors, ::testing::ValuesIn(settingsErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture address that cannot serve is told once, as a note, and the rest of the file is in force.
+TEST_F(LoadConfig, APictureAddressThatCannotServeIsANoteNotAnError)
+{
+    writeConfigFile("enable: false\nimageBaseUrl:   http://example.com/pictures/\nidleTime: 60\n");
+    setCurrentConfig(defaults());
+    const SettingsNotes notes = loadConfig();
+    PluginConfig expected = defaults();
+    expected.enable = false;
+    expected.idleTime = 60;
+    expected.imageBaseUrl = "http://example.com/pictures/";
+    EXPECT_TRUE(sameRecords(currentConfig(), expected));
+    EXPECT_EQ(notes,
+              SettingsNotes{"Quillcast does not use a setting of its settings file \"" + configFileText() +
+                            "\": line 2, column 17, key \"imageBaseUrl\": this picture address is not an "
+                            "absolute https address, such as https://example.com/pictures/; the pictures "
+                            "go out by their keys, as the Art Assets of the Discord application, "
+                            "instead."});
+
+    writeConfigFile("imageBaseUrl: \"https://example.com/" + text(217) + "\"\n");
+    SettingsNotes again;
+    EXPECT_EQ(loadConfigFile(configFile().wstring(), again).imageBaseUrl, "https://example.com/" + text(217));
+    EXPECT_EQ(again,
+              SettingsNotes{"Quillcast does not use a setting of its settings file \"" + configFileText() +
+                            "\": line 1, column 15, key \"imageBaseUrl\": this picture address is longer "
+                            "than 236 characters, which leaves too little room for a picture's key "
+                            "within Discord's 256; the pictures go out by their keys, as the Art Assets "
+                            "of the Discord application, instead."});
+}
+
+TEST_F(LoadConfig, AddressesThatServeOrNoneGiveNoNote)
+{
+    // The longest address that serves: 236 characters, and the longest key with ".png" makes 256.
+    const std::string longest = "https://example.com/" + text(216);
+    for (const std::string& document :
+         {std::string("imageBaseUrl: ''\n"), std::string("enable: true\n"),
+          std::string("imageBaseUrl: https://example.com/\n"), "imageBaseUrl: " + longest + "\n"}) {
+        SCOPED_TRACE(document);
+        writeConfigFile(document);
+        EXPECT_EQ(loadConfig(), SettingsNotes{});
+    }
+    std::filesystem::remove(configFile());
+    EXPECT_EQ(loadConfig(), SettingsNotes{});
+}
 
 TEST_F(LoadConfig, FromAnotherThreadRaisesTheGuardsErrorAndReleasesTheLock)
 {

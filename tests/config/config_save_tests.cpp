@@ -7,7 +7,7 @@
 namespace quillcast::testing {
 namespace {
 
-// The key of each line of a settings document, but for the items of a list below its key;
+// The key of each line of a settings document, but for the lines of a list below its key;
 // every line ends in CR LF, the last one too.
 std::vector<std::string> keysOf(const std::string& document)
 {
@@ -16,7 +16,7 @@ std::vector<std::string> keysOf(const std::string& document)
     for (std::size_t end; (end = document.find("\r\n", start)) != std::string::npos; start = end + 2) {
         const std::string line = document.substr(start, end - start);
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a line end other than CR LF: " << line;
-        if (!line.starts_with("  - "))
+        if (!line.starts_with(" "))
             keys.push_back(line.substr(0, line.find(':')));
     }
     EXPECT_EQ(start, document.size()) << "the last line has no CR LF";
@@ -43,6 +43,10 @@ PluginConfig unusualSettings()
     config.idleTime = -7;
     config.hiddenWorkspaces = {"C:\\work\\secret", "D:/client: x/", "C:\\x # not a comment",
                                "\\\\server\\caf\xC3\xA9"};
+    config.imageBaseUrl = "";
+    config.statusDisplay = StatusDisplayChoice::details;
+    config.linkFile = true;
+    config.buttons = {{"Docs: %(file)", "https://example.com/docs/%(file)?q=a#top"}, {"~", "'x'"}};
     return config;
 }
 
@@ -65,7 +69,15 @@ const std::string unusualDocument = "hideDetails: true\r\n"
                                     "  - C:\\work\\secret\r\n"
                                     "  - \"D:/client: x/\"\r\n"
                                     "  - \"C:\\\\x # not a comment\"\r\n"
-                                    "  - \\\\server\\caf\xC3\xA9\r\n";
+                                    "  - \\\\server\\caf\xC3\xA9\r\n"
+                                    "imageBaseUrl: \"\"\r\n"
+                                    "statusDisplay: details\r\n"
+                                    "linkFile: true\r\n"
+                                    "buttons:\r\n"
+                                    "  - label: \"Docs: %(file)\"\r\n"
+                                    "    url: https://example.com/docs/%(file)?q=a#top\r\n"
+                                    "  - label: \"~\"\r\n"
+                                    "    url: \"'x'\"\r\n";
 
 class SaveConfig : public ConfigFileTest {
 public:
@@ -116,6 +128,10 @@ TEST_F(SaveConfig, CreatesTheMissingDirectoriesAndWritesEveryKeyAtItsDefaultToo)
     // The built-in ID is written out, not left empty as the dialog shows it.
     EXPECT_NE(bytes.find("\r\nclientId: " + std::to_string(build::defaultClientId) + "\r\n"),
               std::string::npos);
+    // So is the address of the release's pictures, so that the user sees where they come from.
+    EXPECT_NE(bytes.find("\r\nimageBaseUrl: " + std::string(build::defaultImageBaseUrl) + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(bytes.ends_with("\r\nstatusDisplay: name\r\nlinkFile: false\r\nbuttons: []\r\n")) << bytes;
     EXPECT_EQ(configDirectoryEntries(), std::vector<std::string>{"Quillcast.yaml"});
 
     setCurrentConfig(PluginConfig{});
