@@ -80,7 +80,7 @@ void WorkspaceHiding::toggle(const std::string& directory, const std::string& fi
     }
     pendingDirectory_ = directory;
     askedAt_ = tick_();
-    // The file is hidden at once; the file gets the workspace once the lookup names it.
+    // The file is hidden at once; the list gets the workspace once the lookup names it.
     applySettings(next, SettingsFile::leave);
 }
 
