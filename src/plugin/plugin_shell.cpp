@@ -41,16 +41,31 @@ void setMenuItem(int row, const wchar_t* name, PluginCommand command)
     item.pShKey = nullptr;
 }
 
+// True the first time a text comes in this run.
+bool firstShowing(const std::string& text)
+{
+    static std::set<std::string> shown;
+    return shown.insert(text).second;
+}
+
 enum class Reporting { everyFailure, eachTextOnce };
 
 // A failure that repeats at every caret move must not pile up modal boxes: with eachTextOnce
 // each distinct text is shown once per run.
 void reportFailure(const char* text, Reporting reporting)
 {
-    static std::set<std::string> shown;
-    if (reporting == Reporting::eachTextOnce && !shown.insert(text).second)
+    if (reporting == Reporting::eachTextOnce && !firstShowing(text))
         return;
     showMessageBox(MessageBoxKind::error, text);
+}
+
+// The file is read again at each save in the editor: a note the user has read is not repeated.
+void showSettingsNotes(const SettingsNotes& notes)
+{
+    for (const std::string& note : notes) {
+        if (firstShowing(note))
+            showMessageBox(MessageBoxKind::information, note);
+    }
 }
 
 // A hide whose workspace is being looked up settles at the next notification or at the next
@@ -173,8 +188,9 @@ void applySavedSettingsFile(UINT_PTR bufferId)
     if (CompareStringOrdinal(saved.c_str(), -1, settings.c_str(), -1, TRUE) != CSTR_EQUAL)
         return;
     PluginConfig next;
+    SettingsNotes notes;
     try {
-        next = loadConfigFile(settings);
+        next = loadConfigFile(settings, notes);
     } catch (const std::exception& error) {
         throw UserFacingError(message::savedSettingsNotApplied(message::describeFailure(error)));
     }
@@ -182,6 +198,7 @@ void applySavedSettingsFile(UINT_PTR bufferId)
     setSettingsFileUnread(false);
     applySettings(next, SettingsFile::leave);
     showChecks();
+    showSettingsNotes(notes);
 }
 
 } // namespace
@@ -191,8 +208,9 @@ void pluginSetInfo(const NppData& data)
     hostBinding.npp = data;
     shuttingDown = false;
     presenceEngine.followEditor(false);
+    SettingsNotes notes;
     try {
-        loadConfig();
+        notes = loadConfig();
         setSettingsFileUnread(false);
     } catch (const std::exception& error) {
         // Run with the defaults and leave the user's file as it is until they save.
@@ -203,6 +221,7 @@ void pluginSetInfo(const NppData& data)
         leaveUnreadSettingsFile();
         showMessageBox(MessageBoxKind::error, message::settingsNotLoaded(message::describeFailure(error)));
     }
+    runCommand([&notes] { showSettingsNotes(notes); }, Reporting::everyFailure);
 
     // A command the user chose reports every failure; notifications report each text once.
     setMenuItem(showPresenceRow, L"Show presence",

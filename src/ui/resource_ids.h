@@ -27,6 +27,8 @@
 #define IDC_HELP_LINK 1018
 #define IDC_BUTTON_REPOSITORY 1019
 #define IDC_HIDE_IF_PRIVATE 1020
+#define IDC_STATUS_DISPLAY 1021
+#define IDC_LINK_FILE 1022
 
 #define IDS_TIP_ENABLE 101
 #define IDS_TIP_CLIENT_ID 102
@@ -45,3 +47,9 @@
 #define IDS_TIP_HELP 116
 #define IDS_TIP_HIDE_IF_PRIVATE 117
 #define IDS_TIP_HIDE_IDLE_STATUS 118
+#define IDS_TIP_STATUS_DISPLAY 119
+#define IDS_TIP_LINK_FILE 120
+// The entries of the status display's list, in the order of StatusDisplayChoice.
+#define IDS_STATUS_DISPLAY_NAME 121
+#define IDS_STATUS_DISPLAY_DETAILS 122
+#define IDS_STATUS_DISPLAY_STATE 123

@@ -35,7 +35,7 @@ struct Tip {
     UINT stringId;
 };
 
-constexpr std::array<Tip, 15> tips{{
+constexpr std::array<Tip, 17> tips{{
     {IDC_CLIENT_ID, IDS_TIP_CLIENT_ID},
     {IDC_ENABLE, IDS_TIP_ENABLE},
     {IDC_HIDE_STATE, IDS_TIP_HIDE_STATE},
@@ -51,6 +51,8 @@ constexpr std::array<Tip, 15> tips{{
     {IDC_BUTTON_REPOSITORY, IDS_TIP_BUTTON_REPOSITORY},
     {IDC_HIDE_IF_PRIVATE, IDS_TIP_HIDE_IF_PRIVATE},
     {IDC_HIDE_IDLE_STATUS, IDS_TIP_HIDE_IDLE_STATUS},
+    {IDC_STATUS_DISPLAY, IDS_TIP_STATUS_DISPLAY},
+    {IDC_LINK_FILE, IDS_TIP_LINK_FILE},
 }};
 
 struct Switch {
@@ -58,7 +60,7 @@ struct Switch {
     bool PluginConfig::*field;
 };
 
-constexpr std::array<Switch, 7> switches{{
+constexpr std::array<Switch, 8> switches{{
     {IDC_ENABLE, &PluginConfig::enable},
     {IDC_HIDE_STATE, &PluginConfig::hideState},
     {IDC_LANG_IMAGE, &PluginConfig::langImage},
@@ -66,7 +68,12 @@ constexpr std::array<Switch, 7> switches{{
     {IDC_HIDE_DETAILS, &PluginConfig::hideDetails},
     {IDC_HIDE_IF_PRIVATE, &PluginConfig::hideIfPrivate},
     {IDC_HIDE_IDLE_STATUS, &PluginConfig::hideIdleStatus},
+    {IDC_LINK_FILE, &PluginConfig::linkFile},
 }};
+
+// The entries of the status display's list, at the index of their choice.
+constexpr std::array<UINT, setting::statusDisplay.names.size()> statusDisplayEntries{
+    IDS_STATUS_DISPLAY_NAME, IDS_STATUS_DISPLAY_DETAILS, IDS_STATUS_DISPLAY_STATE};
 
 struct FormatBox {
     int controlId;
@@ -254,8 +261,13 @@ bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTool
         for (const FormatVariableName& variable : formatVariableTable)
             SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_ADDSTRING, 0,
                                 reinterpret_cast<LPARAM>(toWide(variable.name).c_str()));
+        for (const UINT entry : statusDisplayEntries)
+            SendDlgItemMessageW(dialog, IDC_STATUS_DISPLAY, CB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(loadResourceString(entry).c_str()));
     }
     SendDlgItemMessageW(dialog, IDC_VARIABLES, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageW(dialog, IDC_STATUS_DISPLAY, CB_SETCURSEL, static_cast<WPARAM>(config.statusDisplay),
+                        0);
 
     for (const FormatBox& box : formatBoxes)
         SetDlgItemTextW(dialog, box.controlId, toWide(configText(config.*box.entry.field)).c_str());
@@ -335,6 +347,9 @@ bool acceptSettings(HWND dialog)
     next.clientId = clientId;
     for (const Switch& item : switches)
         next.*item.field = IsDlgButtonChecked(dialog, item.controlId) == BST_CHECKED;
+    const LRESULT statusDisplay = SendDlgItemMessageW(dialog, IDC_STATUS_DISPLAY, CB_GETCURSEL, 0, 0);
+    if (statusDisplay >= 0 && static_cast<std::size_t>(statusDisplay) < statusDisplayEntries.size())
+        next.statusDisplay = static_cast<StatusDisplayChoice>(statusDisplay);
 
     for (const FormatBox& box : formatBoxes) {
         const std::string name = box.boxName;

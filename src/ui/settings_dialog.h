@@ -14,14 +14,15 @@ namespace quillcast {
 INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows config in the controls. When the dialog is opening (withTooltips), it first creates
-// the tooltips and fills the variables list; false when the tooltips cannot be created.
+// the tooltips and fills the lists of variables and of status displays; false when the
+// tooltips cannot be created.
 bool fillSettingsControls(HWND dialog, const PluginConfig& config, bool withTooltips);
 
 // For NPPN_DARKMODECHANGED: asks the editor to theme the open dialog anew; nothing when the
 // dialog is not open. Host main thread only.
 void settingsDialogDarkModeChanged();
 
-// One tooltip window with a tool for each of the fifteen controls that have a tip.
+// One tooltip window with a tool for each of the seventeen controls that have a tip.
 bool createTooltips(HWND dialog);
 
 // Validates one format box and writes its UTF-8 text into target, zero-filling the rest. An

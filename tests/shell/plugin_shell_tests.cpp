@@ -155,6 +155,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedBufferCase{"ABufferTheHostDoesNotKnow", L"", false}),
     [](const ::testing::TestParamInfo<SavedBufferCase>& info) { return std::string(info.param.name); });
 
+// A note of the loader is told in an information box, at start-up and after a save in the
+// editor, and each note once in a run, however often the file is read again.
+TEST_F(SavedFile, EachNoteOfTheLoaderIsShownOnceAtStartUpAndAfterASave)
+{
+    const std::string notUsed =
+        "Quillcast does not use a setting of its settings file \"" + utf8(settingsFile()) +
+        "\": line 2, column 15, key \"imageBaseUrl\": this picture address is not an "
+        "absolute https address, such as https://example.com/pictures/; the pictures go "
+        "out by their keys, as the Art Assets of the Discord application, instead.";
+    writeSettings("enable: false\nimageBaseUrl: http://example.com/pictures/\n");
+    pluginSetInfo(host.nppData());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, notUsed);
+    EXPECT_EQ(boxes.shown()[0].caption, "Quillcast");
+    EXPECT_EQ(boxes.shown()[0].icon, MessageBoxIcon::information);
+    EXPECT_EQ(boxes.shown()[0].owner, host.mainWindow());
+    EXPECT_EQ(current().imageBaseUrl, "http://example.com/pictures/") << "the note does not stop the load";
+
+    writeSettings("enable: false\nimageBaseUrl: http://example.com/pictures/\nidleTime: 60\n");
+    notifySaved(42, settingsFile().wstring());
+    EXPECT_EQ(boxes.shown().size(), 1u) << "the same note again";
+    EXPECT_EQ(current().idleTime, 60);
+
+    writeSettings("imageBaseUrl: \"https://example.com/" + std::string(217, 'p') + "\"\nenable: false\n");
+    notifySaved(42, settingsFile().wstring());
+    notifySaved(42, settingsFile().wstring());
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[1].text,
+              "Quillcast does not use a setting of its settings file \"" + utf8(settingsFile()) +
+                  "\": line 1, column 15, key \"imageBaseUrl\": this picture address is longer than 236 "
+                  "characters, which leaves too little room for a picture's key within Discord's 256; the "
+                  "pictures go out by their keys, as the Art Assets of the Discord application, instead.");
+    EXPECT_EQ(boxes.shown()[1].caption, "Quillcast");
+    EXPECT_EQ(boxes.shown()[1].icon, MessageBoxIcon::information);
+    EXPECT_EQ(current().idleTime, 300);
+}
+
 struct BrokenCase {
     const char* name;
     const char* text;

@@ -115,6 +115,8 @@ const Control pluginControls[] = {
     {IDC_BUTTON_REPOSITORY, L"Button", L"Button view repository"},
     {IDC_HIDE_IF_PRIVATE, L"Button", L"Hide private files"},
     {IDC_HIDE_IDLE_STATUS, L"Button", L"Hide idle status"},
+    {IDC_LINK_FILE, L"Button", L"Link the details line to the file on its forge"},
+    {IDC_STATUS_DISPLAY, L"ComboBox", L""},
     {IDC_CLIENT_ID, L"Edit", L""},
     {IDC_DETAILS_FORMAT, L"Edit", L""},
     {IDC_STATE_FORMAT, L"Edit", L""},
@@ -124,9 +126,9 @@ const Control pluginControls[] = {
     {IDC_HELP_LINK, WC_LINK, L"Help"},
 };
 
-constexpr int switchIds[] = {IDC_ENABLE,          IDC_HIDE_DETAILS,      IDC_LANG_IMAGE,
-                             IDC_HIDE_STATE,      IDC_BUTTON_REPOSITORY, IDC_HIDE_IF_PRIVATE,
-                             IDC_HIDE_IDLE_STATUS};
+constexpr int switchIds[] = {IDC_ENABLE,           IDC_HIDE_DETAILS,      IDC_LANG_IMAGE,
+                             IDC_HIDE_STATE,       IDC_BUTTON_REPOSITORY, IDC_HIDE_IF_PRIVATE,
+                             IDC_HIDE_IDLE_STATUS, IDC_LINK_FILE};
 constexpr int formatBoxIds[] = {IDC_DETAILS_FORMAT, IDC_STATE_FORMAT, IDC_LARGE_TEXT_FORMAT};
 
 // What a link control shows: its markup without the tags.
@@ -160,8 +162,8 @@ TEST_F(DllDialog, HasEveryControlThePluginDrivesWithItsCaption)
         if (_wcsicmp(className(child).c_str(), L"Static") == 0)
             labels.insert(windowText(child));
     }
-    for (const wchar_t* label :
-         {L"Custom Application id:", L"Variables:", L"Details:", L"State:", L"Large text:"})
+    for (const wchar_t* label : {L"Custom Application id:", L"Variables:", L"Details:", L"State:",
+                                 L"Large text:", L"Member list shows:"})
         EXPECT_EQ(labels.count(label), 1u)
             << "no label \"" << std::string(label, label + wcslen(label)) << "\"";
 }
@@ -177,6 +179,27 @@ TEST_F(DllDialog, EveryControlLiesInsideTheDialogAndTabReachesEachOneTheUserSets
         EXPECT_TRUE(rect.left >= client.left && rect.top >= client.top && rect.right <= client.right &&
                     rect.bottom <= client.bottom)
             << "control " << GetDlgCtrlID(child) << " reaches outside the dialog";
+    }
+
+    // Group boxes frame other controls; any other two that meet hide part of each other.
+    const auto isGroupBox = [](HWND window) {
+        return _wcsicmp(className(window).c_str(), L"Button") == 0 &&
+               (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+    };
+    const std::vector<HWND> children = childrenOf(dialog_);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            if (isGroupBox(children[i]) || isGroupBox(children[j]))
+                continue;
+            RECT first{};
+            RECT second{};
+            RECT common{};
+            GetWindowRect(children[i], &first);
+            GetWindowRect(children[j], &second);
+            EXPECT_FALSE(IntersectRect(&common, &first, &second))
+                << "controls " << GetDlgCtrlID(children[i]) << " and " << GetDlgCtrlID(children[j])
+                << " overlap";
+        }
     }
 
     std::set<HWND> reached;
@@ -201,6 +224,9 @@ TEST_F(DllDialog, ControlsTakeWhatTheUserGivesThemAsThePluginExpects)
         SendMessageW(box, BM_CLICK, 0, 0);
         EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     }
+
+    EXPECT_EQ(GetWindowLongW(control(IDC_STATUS_DISPLAY), GWL_STYLE) & 3, CBS_DROPDOWNLIST)
+        << "the status display is chosen from its list, never typed";
 
     // The application ID box takes digits only from the keyboard.
     for (const wchar_t typed : {L'4', L'x', L'-', L'2'})

@@ -40,9 +40,13 @@ const std::string resetQuestion = "Are you sure to reset the configuration to it
 
 constexpr std::int64_t customClientId = 111111111111111111;
 
-const std::array<int, 7> switchIds{
-    IDC_ENABLE,       IDC_HIDE_STATE,      IDC_LANG_IMAGE,      IDC_BUTTON_REPOSITORY,
-    IDC_HIDE_DETAILS, IDC_HIDE_IF_PRIVATE, IDC_HIDE_IDLE_STATUS};
+const std::array<int, 8> switchIds{
+    IDC_ENABLE,       IDC_HIDE_STATE,      IDC_LANG_IMAGE,       IDC_BUTTON_REPOSITORY,
+    IDC_HIDE_DETAILS, IDC_HIDE_IF_PRIVATE, IDC_HIDE_IDLE_STATUS, IDC_LINK_FILE};
+
+// The status display's entries as the list shows them, in the order of their choices.
+const std::array<std::wstring, 3> statusDisplayEntries{L"The application's name (Notepad++)",
+                                                       L"The details line", L"The state line"};
 
 bool& switchField(PluginConfig& config, int id)
 {
@@ -59,6 +63,8 @@ bool& switchField(PluginConfig& config, int id)
         return config.hideDetails;
     case IDC_HIDE_IF_PRIVATE:
         return config.hideIfPrivate;
+    case IDC_LINK_FILE:
+        return config.linkFile;
     default:
         return config.hideIdleStatus;
     }
@@ -91,10 +97,27 @@ PluginConfig customConfig()
     setField(config.detailsFormat, "Caf\xC3\xA9 %(file)");
     setField(config.stateFormat, "Line %(line) of %(line_count)");
     setField(config.largeTextFormat, "A %(lang) file");
+    config.statusDisplay = StatusDisplayChoice::state;
+    config.linkFile = true;
     config.refreshTime = 20000;
     config.idleTime = 45;
     config.elapsedTime = false;
+    config.hiddenWorkspaces = {"C:\\work\\secret"};
+    config.imageBaseUrl = "https://example.com/pictures/";
+    config.buttons = {{"Docs", "https://example.com/docs/%(file)"}};
     return config;
+}
+
+// The entry the status display's list shows.
+std::wstring selectedStatusDisplay(const DialogDriver& dialog)
+{
+    const HWND list = dialog.control(IDC_STATUS_DISPLAY);
+    const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (selected < 0)
+        return L"(none)";
+    wchar_t entry[128] = {};
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry));
+    return entry;
 }
 
 bool workersRunning()
@@ -149,6 +172,7 @@ TEST_F(SettingsDialog, OpeningShowsEverySettingInItsControl)
         EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Caf\u00E9 %(file)");
         EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Line %(line) of %(line_count)");
         EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"A %(lang) file");
+        EXPECT_EQ(selectedStatusDisplay(dialog), L"The state line");
         EXPECT_EQ(GetFocus(), dialog.control(IDCANCEL));
 
         // Twenty digits typed into the box: the twentieth is refused.
@@ -326,6 +350,12 @@ TEST_F(SettingsDialog, EachControlShowsItsTipAndLongTipsWrap)
         {IDC_BUTTON_REPOSITORY, L"Enable a button that redirects the user to the remote repository"},
         {IDC_HIDE_IF_PRIVATE, L"Hide private files from a workspace based on gitignore file"},
         {IDC_HIDE_IDLE_STATUS, L"Hide the idle status after a certain amount of time has passed"},
+        {IDC_STATUS_DISPLAY,
+         L"What Discord's member list shows after \"Playing\": the application's name, the "
+         L"details line or the state line"},
+        {IDC_LINK_FILE,
+         L"Make the details line a link to the file's page on GitHub, GitLab, Bitbucket, Codeberg "
+         L"or Azure DevOps, for a file in a repository whose origin is there"},
     };
     runDialog([&](DialogDriver& dialog) {
         const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
@@ -637,9 +667,11 @@ TEST_F(SettingsDialog, ResetThenCancelChangesNothing)
         EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"Editing a %(LANG) file");
         EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 14);
         EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(SendMessageW(dialog.control(IDC_STATUS_DISPLAY), CB_GETCOUNT, 0, 0), 3);
+        EXPECT_EQ(selectedStatusDisplay(dialog), L"The application's name (Notepad++)");
         const std::vector<HWND> tooltips = tooltipsOf(dialog.dialog());
         ASSERT_EQ(tooltips.size(), 1u);
-        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), 15);
+        EXPECT_EQ(SendMessageW(tooltips[0], TTM_GETTOOLCOUNT, 0, 0), 17);
         EXPECT_EQ(GetFocus(), dialog.control(IDCANCEL));
         EXPECT_TRUE(sameSettings(currentConfig(), start));
 
@@ -663,13 +695,22 @@ TEST_F(SettingsDialog, ResetDeclinedKeepsTheControls)
     });
 }
 
-// The list has no control: Accept carries the one in force into the new settings and the file,
-// and Reset leaves it as it is, as it leaves the other settings without a control.
-TEST_F(SettingsDialog, HiddenWorkspacesSurviveAcceptAndReset)
+// The folders, the picture address and the buttons have no control: Accept carries those in
+// force into the new settings and the file, and Reset leaves them as they are, as it leaves the
+// other settings without a control.
+TEST_F(SettingsDialog, SettingsEditedInTheFileSurviveAcceptAndReset)
 {
     PluginConfig start = defaultsWithPresenceOff();
     start.hiddenWorkspaces = {"C:\\work\\secret", "d:/Client/"};
+    start.imageBaseUrl = "";
+    start.buttons = {{"Docs", "https://example.com/docs/%(file)"},
+                     {"On %(workspace)", "https://example.com/"}};
     setCurrentConfig(start);
+    const auto expectKept = [&](const PluginConfig& config) {
+        EXPECT_EQ(config.hiddenWorkspaces, start.hiddenWorkspaces);
+        EXPECT_EQ(config.imageBaseUrl, "");
+        EXPECT_EQ(config.buttons, start.buttons);
+    };
 
     runDialog([&](DialogDriver& dialog) {
         dialog.setChecked(IDC_HIDE_STATE, true);
@@ -677,8 +718,8 @@ TEST_F(SettingsDialog, HiddenWorkspacesSurviveAcceptAndReset)
         EXPECT_FALSE(dialog.isOpen());
     });
     EXPECT_TRUE(currentConfig().hideState);
-    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
-    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+    expectKept(currentConfig());
+    expectKept(loadConfigFile(configFile().wstring()));
 
     runDialog([&](DialogDriver& dialog) {
         dialog.press(IDC_RESET);
@@ -687,9 +728,63 @@ TEST_F(SettingsDialog, HiddenWorkspacesSurviveAcceptAndReset)
         EXPECT_FALSE(dialog.isOpen());
     });
     EXPECT_FALSE(currentConfig().hideState);
-    EXPECT_EQ(currentConfig().hiddenWorkspaces, start.hiddenWorkspaces);
-    EXPECT_EQ(loadConfigFile(configFile().wstring()).hiddenWorkspaces, start.hiddenWorkspaces);
+    expectKept(currentConfig());
+    expectKept(loadConfigFile(configFile().wstring()));
 }
+
+struct StatusDisplayCase {
+    StatusDisplayChoice choice;
+    const char* name;
+};
+
+void PrintTo(const StatusDisplayCase& displayCase, std::ostream* out)
+{
+    *out << displayCase.name;
+}
+
+class StatusDisplayList : public SettingsDialog, public ::testing::WithParamInterface<StatusDisplayCase> {};
+
+// The list holds the three entries in their order, shows the choice in force, and Accept
+// stores the entry chosen from any other one.
+TEST_P(StatusDisplayList, ShowsTheChoiceInForceAndAcceptStoresTheOneChosen)
+{
+    const StatusDisplayChoice choice = GetParam().choice;
+    const auto index = static_cast<std::size_t>(choice);
+    for (std::size_t from = 0; from < statusDisplayEntries.size(); ++from) {
+        if (from == index)
+            continue;
+        SCOPED_TRACE("from " + toUtf8(statusDisplayEntries[from]));
+        PluginConfig start = defaultsWithPresenceOff();
+        start.statusDisplay = static_cast<StatusDisplayChoice>(from);
+        setCurrentConfig(start);
+        runDialog([&](DialogDriver& dialog) {
+            const HWND list = dialog.control(IDC_STATUS_DISPLAY);
+            ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+            for (std::size_t i = 0; i < statusDisplayEntries.size(); ++i) {
+                wchar_t entry[128] = {};
+                SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+                EXPECT_EQ(std::wstring(entry), statusDisplayEntries[i]);
+            }
+            EXPECT_EQ(selectedStatusDisplay(dialog), statusDisplayEntries[from]);
+            SendMessageW(list, CB_SETCURSEL, index, 0);
+            dialog.press(IDOK);
+            EXPECT_FALSE(dialog.isOpen());
+        });
+        PluginConfig expected = start;
+        expected.statusDisplay = choice;
+        EXPECT_TRUE(sameSettings(currentConfig(), expected));
+        EXPECT_EQ(loadConfigFile(configFile().wstring()).statusDisplay, choice);
+    }
+    EXPECT_TRUE(boxes_.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, StatusDisplayList,
+                         ::testing::Values(StatusDisplayCase{StatusDisplayChoice::name, "Name"},
+                                           StatusDisplayCase{StatusDisplayChoice::details, "Details"},
+                                           StatusDisplayCase{StatusDisplayChoice::state, "State"}),
+                         [](const ::testing::TestParamInfo<StatusDisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings)
 {
@@ -707,6 +802,9 @@ TEST_F(SettingsDialog, ResetThenAcceptStoresTheDefaultsAndKeepsTheHiddenSettings
     expected.refreshTime = start.refreshTime;
     expected.idleTime = start.idleTime;
     expected.elapsedTime = start.elapsedTime;
+    expected.hiddenWorkspaces = start.hiddenWorkspaces;
+    expected.imageBaseUrl = start.imageBaseUrl;
+    expected.buttons = start.buttons;
     EXPECT_TRUE(sameSettings(currentConfig(), expected));
     EXPECT_TRUE(std::filesystem::exists(configFile()));
     // The defaults switch the presence on under the built-in ID, which applies at once: only
