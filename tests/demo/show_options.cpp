@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <stdexcept>
 
 // Opens the real settings dialog through the DLL's "Options" command, as the editor's
 // menu does, and keeps it open until it is closed; used to take the README's picture.
@@ -17,10 +20,17 @@ int main()
         quillcast::testing::PluginSession session;
         session.writeConfig(
             "detailsFormat: \"Editing: %(file)\"\nstateFormat: \"Line %(line) of %(line_count)\"\n"
-            "buttonRepository: true\nhideIfPrivate: true\n");
+            "buttonRepository: true\nhideIfPrivate: true\nlinkFile: true\n");
         session.start();
         int count = 0;
-        session.dll->getFuncsArray(&count)[0].pFunc();
+        quillcast::FuncItem* items = session.dll->getFuncsArray(&count);
+        const quillcast::FuncItem* options =
+            std::find_if(items, items + count, [](const quillcast::FuncItem& item) {
+                return std::wcscmp(item.itemName, L"Options") == 0;
+            });
+        if (options == items + count)
+            throw std::runtime_error("the menu has no Options command");
+        options->pFunc();
         session.shutdown();
         return 0;
     } catch (const std::exception& error) {

@@ -115,7 +115,7 @@ const Control pluginControls[] = {
     {IDC_BUTTON_REPOSITORY, L"Button", L"Button view repository"},
     {IDC_HIDE_IF_PRIVATE, L"Button", L"Hide private files"},
     {IDC_HIDE_IDLE_STATUS, L"Button", L"Hide idle status"},
-    {IDC_LINK_FILE, L"Button", L"Link the details line to the file on its forge"},
+    {IDC_LINK_FILE, L"Button", L"Link details to the file on its forge"},
     {IDC_STATUS_DISPLAY, L"ComboBox", L""},
     {IDC_CLIENT_ID, L"Edit", L""},
     {IDC_DETAILS_FORMAT, L"Edit", L""},
