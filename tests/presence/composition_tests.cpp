@@ -31,7 +31,12 @@ void PrintTo(const PresenceActivity& activity, std::ostream* out)
          << activity.largeImage << "\" \"" << activity.largeText << "\", small \"" << activity.smallImage
          << "\" \"" << activity.smallText << "\", url \"" << activity.repositoryUrl << "\", start "
          << activity.startTime << ", end " << activity.endTime << ", button " << activity.showRepositoryButton
-         << "}";
+         << ", links \"" << activity.detailsUrl << "\" \"" << activity.stateUrl << "\" \""
+         << activity.largeUrl << "\" \"" << activity.smallUrl << "\", status "
+         << static_cast<int>(activity.statusDisplay) << ", buttons";
+    for (const ActivityButton& button : activity.buttons)
+        *out << " \"" << button.label << "\" \"" << button.url << "\"";
+    *out << "}";
 }
 
 namespace {
@@ -63,8 +68,10 @@ protected:
         configure([](PluginConfig& config) { useTracingFormats(config); });
     }
 
+    // Pictures by their keys, as the art assets of the application.
     static void useTracingFormats(PluginConfig& config)
     {
+        config.imageBaseUrl.clear();
         setText(config.detailsFormat, "D %(file)");
         setText(config.stateFormat, "S %(line)");
         setText(config.largeTextFormat, "L %(LANG)");
@@ -82,9 +89,9 @@ protected:
     {
         const CompositionRequest request = PresenceProbe::request(engine).value();
         const WorkspaceQuestion question = questionOf(request);
-        return composeActivity(request,
-                               lookUpFile(systemFileSystem(), question.directory, question.fileName,
-                                          question.wantUrl, question.wantPrivate, question.hiddenWorkspaces));
+        return composeActivity(request, lookUpFile(systemFileSystem(), question.directory, question.fileName,
+                                                   question.wantUrl, question.wantPrivate,
+                                                   question.hiddenWorkspaces, question.wantLink));
     }
 
     testing::ScratchDirectory directory;
@@ -125,6 +132,8 @@ PresenceActivity activity(std::string state, std::string details, std::string la
     result.largeText = std::move(largeText);
     result.smallImage = std::move(smallImage);
     result.smallText = std::move(smallText);
+    // The repository's address, shown, also links the large picture.
+    result.largeUrl = repositoryUrl;
     result.repositoryUrl = std::move(repositoryUrl);
     result.showRepositoryButton = showRepositoryButton;
     return result;
@@ -220,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompositionCaseTest, ::testing::ValuesIn(composi
 
 TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
 {
-    configure();
+    configure([](PluginConfig& config) { config.imageBaseUrl.clear(); });
     engine.updatePresence();
     EXPECT_EQ(shared(), activity("Size: 120 KB", "Editing: main.py", "python", "Editing a PYTHON file",
                                  "favicon", "Notepad++", "", false));

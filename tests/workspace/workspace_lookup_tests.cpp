@@ -170,15 +170,19 @@ TEST_F(InMemoryRepository, AsksOnlyWhatTheCallerWants)
 {
     const std::vector<std::string> walk = {"kind C:\\repo\\src\\lib\\.git", "kind C:\\repo\\src\\.git",
                                            "kind C:\\repo\\.git"};
+    // HEAD is read in every repository, for the branch.
     const FileLookup bare = lookUp("x.log", false, false);
-    EXPECT_EQ(fileSystem.asked(), walk);
+    std::vector<std::string> expected = walk;
+    expected.push_back("read C:\\repo\\.git\\HEAD");
+    EXPECT_EQ(fileSystem.asked(), expected);
     EXPECT_EQ(bare.workspaceName, "repo");
     EXPECT_EQ(bare.repositoryUrl, "");
     EXPECT_FALSE(bare.privateFile);
 
     const FileLookup url = lookUp("x.log", true, false);
-    std::vector<std::string> expected = walk;
-    expected.insert(expected.end(), {"read C:\\repo\\.git\\commondir", "read C:\\repo\\.git\\config"});
+    expected = walk;
+    expected.insert(expected.end(), {"read C:\\repo\\.git\\commondir", "read C:\\repo\\.git\\HEAD",
+                                     "read C:\\repo\\.git\\config"});
     EXPECT_EQ(fileSystem.asked(), expected);
     EXPECT_EQ(url.repositoryUrl, "https://host/me/repo.git");
     EXPECT_FALSE(url.privateFile);
