@@ -1,11 +1,10 @@
 #include "editor/editor_snapshot.h"
 
 #include "host/host.h"
-#include "util/ascii.h"
 #include "util/unicode.h"
 
-#include <algorithm>
 #include <shlwapi.h>
+#include <string_view>
 #include <windows.h>
 
 namespace quillcast {
@@ -16,16 +15,12 @@ std::string& slotValue(EditorSnapshot& snapshot, FormatSlot slot)
     return snapshot.variables[slotIndex(slot)].value;
 }
 
-std::string toAsciiLower(std::string text)
+// The last name of the directory, as text: a root ("C:") is its own name.
+std::string folderNameOf(std::string_view directory)
 {
-    std::transform(text.begin(), text.end(), text.begin(), asciiLower<char>);
-    return text;
-}
-
-std::string toAsciiUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), asciiUpper<char>);
-    return text;
+    const std::size_t cut = directory.find_last_of("\\/");
+    const std::string_view name = cut == std::string_view::npos ? directory : directory.substr(cut + 1);
+    return std::string(name.empty() ? directory : name);
 }
 
 // Line, column and position come back as 32-bit numbers counted from 0.
@@ -77,18 +72,14 @@ std::optional<EditorSnapshot> readEditorSnapshot()
     slotValue(snapshot, FormatSlot::size) = sizeText(snapshot.documentSize);
     slotValue(snapshot, FormatSlot::lineCount) = std::to_string(NppSendMessage(view, msg::sciGetLineCount));
 
-    const std::string lowerName = toAsciiLower(snapshot.language.name);
-    std::string capitalisedName = lowerName;
-    if (!capitalisedName.empty())
-        capitalisedName.front() = asciiUpper(capitalisedName.front());
-    slotValue(snapshot, FormatSlot::lang) = lowerName;
-    slotValue(snapshot, FormatSlot::capitalisedLang) = std::move(capitalisedName);
-    slotValue(snapshot, FormatSlot::upperLang) = toAsciiUpper(lowerName);
+    setLanguageVariables(snapshot.variables, snapshot.language);
 
     slotValue(snapshot, FormatSlot::position) =
         std::to_string(countedFromOne(NppSendMessage(view, msg::sciGetCurrentPos)));
 
     snapshot.directory = getHostPathText(msg::getCurrentDirectory);
+    if (!snapshot.directory.empty())
+        slotValue(snapshot, FormatSlot::folder) = folderNameOf(snapshot.directory);
     return snapshot;
 }
 

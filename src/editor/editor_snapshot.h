@@ -21,7 +21,8 @@ struct EditorSnapshot {
     std::int64_t line = 0;   // from 1
     std::int64_t column = 0; // from 1
     std::int64_t documentSize = 0;
-    // Every variable but %(workspace), which the workspace lookup fills in.
+    // Every variable but those of the workspace (%(workspace), %(branch), %(repo), %(owner),
+    // %(path)), which the composition fills in from the lookup.
     FormatVariables variables;
 
     friend bool operator==(const EditorSnapshot&, const EditorSnapshot&) = default;

@@ -35,8 +35,6 @@ constexpr bool noNameBeginsAnother()
 static_assert(eachSlotAtItsIndex());
 static_assert(noNameBeginsAnother());
 
-constexpr std::size_t maximumExpansionBytes = 126;
-
 // Length of the UTF-8 sequence that starts at text[0]; a stray or cut-off sequence ends
 // where its continuation bytes end.
 std::size_t characterLength(std::string_view text)
@@ -59,11 +57,13 @@ std::size_t characterLength(std::string_view text)
 // Appends whole characters until one does not fit; after that nothing is ever appended.
 class BoundedText {
 public:
+    explicit BoundedText(std::size_t maximumBytes) noexcept : maximumBytes_(maximumBytes) {}
+
     void append(std::string_view text)
     {
         while (!full_ && !text.empty()) {
             const std::size_t length = characterLength(text);
-            if (text_.size() + length > maximumExpansionBytes) {
+            if (text_.size() + length > maximumBytes_) {
                 full_ = true;
                 return;
             }
@@ -75,6 +75,7 @@ public:
     std::string& text() noexcept { return text_; }
 
 private:
+    const std::size_t maximumBytes_;
     std::string text_;
     bool full_ = false;
 };
@@ -99,10 +100,11 @@ void setLanguageVariables(FormatVariables& slots, const LanguageImage& language)
     set(FormatSlot::upperLang, FormatSlot::articleUpperLang, std::move(upper));
 }
 
-void expandFormat(const FormatVariables& slots, std::string& out, const char* format)
+void expandFormat(const FormatVariables& slots, std::string& out, std::string_view format,
+                  std::size_t maximumBytes)
 {
-    BoundedText result;
-    std::string_view rest(format);
+    BoundedText result(maximumBytes);
+    std::string_view rest = format;
     while (!rest.empty()) {
         const FormatVariable* match = nullptr;
         if (rest.size() > 2 && rest.starts_with("%(")) {

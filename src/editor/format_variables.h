@@ -16,7 +16,7 @@ struct FormatVariable {
     friend bool operator==(const FormatVariable&, const FormatVariable&) = default;
 };
 
-inline constexpr std::size_t formatVariableCount = 14;
+inline constexpr std::size_t formatVariableCount = 19;
 using FormatVariables = std::array<FormatVariable, formatVariableCount>;
 
 // Where each variable's value lives in FormatVariables.
@@ -35,6 +35,11 @@ enum class FormatSlot : std::size_t {
     articleUpperLang,
     position,
     workspace,
+    branch,
+    repo,
+    owner,
+    path,
+    folder,
 };
 
 struct FormatVariableName {
@@ -58,6 +63,11 @@ inline constexpr std::array<FormatVariableName, formatVariableCount> formatVaria
     {"%(a_LANG)", FormatSlot::articleUpperLang},
     {"%(position)", FormatSlot::position},
     {"%(workspace)", FormatSlot::workspace},
+    {"%(branch)", FormatSlot::branch},
+    {"%(repo)", FormatSlot::repo},
+    {"%(owner)", FormatSlot::owner},
+    {"%(path)", FormatSlot::path},
+    {"%(folder)", FormatSlot::folder},
 }};
 
 constexpr std::size_t slotIndex(FormatSlot slot) noexcept
@@ -70,7 +80,11 @@ constexpr std::size_t slotIndex(FormatSlot slot) noexcept
 // in the middle of a sentence: "an objective-c", "an Objective-c", "an OBJECTIVE-C".
 void setLanguageVariables(FormatVariables& slots, const LanguageImage& language);
 
-// Replaces out by format with every variable expanded; at most 126 bytes, whole UTF-8 characters.
-void expandFormat(const FormatVariables& slots, std::string& out, const char* format);
+inline constexpr std::size_t maximumExpansionBytes = 126;
+
+// Replaces out by format with every variable expanded; at most maximumBytes, whole UTF-8
+// characters. A variable without a value expands to nothing.
+void expandFormat(const FormatVariables& slots, std::string& out, std::string_view format,
+                  std::size_t maximumBytes = maximumExpansionBytes);
 
 } // namespace quillcast

@@ -50,11 +50,12 @@ bool ReconnectPacing::pauseAfterLoss(bool anyExchangeSucceeded) noexcept
     return std::exchange(immediateRetryUsed_, true);
 }
 
-PresenceActivity idleActivity(std::int64_t presenceStart)
+PresenceActivity idleActivity(std::int64_t presenceStart, const PluginConfig& config)
 {
     PresenceActivity activity;
     activity.details = "Idling";
-    activity.largeImage = "idle";
+    const PictureBase base = pictureBaseAddress(config);
+    activity.largeImage = base.address ? pictureAddress(*base.address, "idle") : "idle";
     activity.largeText = "Notepad++";
     activity.startTime = presenceStart;
     return activity;
@@ -237,13 +238,13 @@ void RefreshWorker::settleAnswers(ULONGLONG now)
     }
 }
 
-std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now) const
+std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now)
 {
     if (!request_)
         return std::nullopt;
     const std::int64_t start = links_.presenceStart.load();
     if (idle_)
-        return idleActivity(start);
+        return idleActivity(start, request_->config);
     // The request's own text says that a file in a hidden workspace is private: no lookup
     // holds it back.
     const std::optional<FileLookup> lookup =
@@ -252,9 +253,28 @@ std::optional<PresenceActivity> RefreshWorker::wanted(ULONGLONG now) const
             : answers_.lookupFor(questionOf(*request_), now);
     if (!lookup)
         return std::nullopt;
-    PresenceActivity activity = composeActivity(*request_, *lookup);
+    std::vector<std::string> leftOut;
+    PresenceActivity activity = composeActivity(*request_, *lookup, &leftOut);
     activity.startTime = start;
+    reportLeftOutButtons(leftOut);
     return activity;
+}
+
+// The worker composes again and again; each text is told once, those of one composition in
+// one message, since a newer post replaces one still waiting.
+void RefreshWorker::reportLeftOutButtons(const std::vector<std::string>& texts)
+{
+    std::string message;
+    for (const std::string& text : texts) {
+        if (std::find(reportedButtons_.begin(), reportedButtons_.end(), text) != reportedButtons_.end())
+            continue;
+        reportedButtons_.push_back(text);
+        if (!message.empty())
+            message += '\n';
+        message += text;
+    }
+    if (!message.empty())
+        links_.pendingError.post(message);
 }
 
 // Waits on the worker's clock: a post, or a step of the clock with a wake, looks at it again.

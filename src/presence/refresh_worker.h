@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillcast {
 
@@ -161,7 +162,8 @@ private:
     [[nodiscard]] std::int64_t wantedClientId() const;
     void takeMail();
     void settleAnswers(ULONGLONG now);
-    [[nodiscard]] std::optional<PresenceActivity> wanted(ULONGLONG now) const;
+    [[nodiscard]] std::optional<PresenceActivity> wanted(ULONGLONG now);
+    void reportLeftOutButtons(const std::vector<std::string>& texts);
     Outcome sendActivity(const PresenceActivity& activity, Delivery& delivery);
     Outcome sendKeepAlive(Delivery& delivery);
     void recordFrame(bool succeeded, Delivery& delivery);
@@ -181,9 +183,12 @@ private:
     bool firstConnection_ = true;
     std::int64_t connectedClientId_ = 0;
     ReconnectPacing pacing_;
+    // The texts of buttons left out that the user has been told.
+    std::vector<std::string> reportedButtons_;
 };
 
-// What the idle state shows: "Idling" since the presence start.
-PresenceActivity idleActivity(std::int64_t presenceStart);
+// What the idle state shows: "Idling" since the presence start, with the idle picture as the
+// settings send pictures, and nothing of the file or its workspace.
+PresenceActivity idleActivity(std::int64_t presenceStart, const PluginConfig& config);
 
 } // namespace quillcast

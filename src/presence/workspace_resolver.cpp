@@ -130,8 +130,9 @@ DWORD WINAPI WorkspaceResolver::resolve(LPVOID parameter) noexcept
     Job& job = **share;
     try {
         const WorkspaceQuestion& question = job.question;
-        job.answer.lookup = lookUpFile(*job.fileSystem, question.directory, question.fileName,
-                                       question.wantUrl, question.wantPrivate, question.hiddenWorkspaces);
+        job.answer.lookup =
+            lookUpFile(*job.fileSystem, question.directory, question.fileName, question.wantUrl,
+                       question.wantPrivate, question.hiddenWorkspaces, question.wantLink);
     } catch (const std::exception& error) {
         recordFailure(job.answer, error.what());
     } catch (...) {

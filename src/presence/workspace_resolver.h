@@ -17,6 +17,8 @@ struct WorkspaceQuestion {
     std::string fileName;
     bool wantUrl = false;
     bool wantPrivate = false;
+    // Whether origin has the branch, for a link to the file's page.
+    bool wantLink = false;
     // The hidden folders that only long names can match the directory with (see
     // foldersNeedingLongNames); the lookup reads the short names.
     std::vector<std::string> hiddenWorkspaces = {};

@@ -1,8 +1,9 @@
 #include "workspace/workspace_lookup.h"
 
-#include "workspace/git_config.h"
-#include "workspace/ignore_rules.h"
 #include "util/path_comparison.h"
+#include "workspace/git_config.h"
+#include "workspace/git_refs.h"
+#include "workspace/ignore_rules.h"
 #include "workspace/repository_url.h"
 
 #include "util/unicode.h"
@@ -196,22 +197,26 @@ private:
     bool failed_ = false;
 };
 
-// The directory holding config and info/exclude: .git itself, or what a .git file
-// (linked worktree, submodule) points to, and then its commondir. Each is followed once.
-std::optional<std::string> commonDirectoryOf(Reader& reader, std::string_view root, EntryKind gitKind)
+// Where HEAD lives: .git itself, or what a .git file (linked worktree, submodule) points to.
+std::optional<std::string> gitDirectoryOf(Reader& reader, std::string_view root, EntryKind gitKind)
 {
     const std::string gitEntry = joined(root, ".git");
-    std::string gitDirectory = gitEntry;
-    if (gitKind == EntryKind::file) {
-        const FileSystem::FileRead pointer = reader.read(gitEntry, maxPointerBytes);
-        constexpr std::string_view prefix = "gitdir: ";
-        if (pointer.status != ReadStatus::read || !pointer.bytes.starts_with(prefix))
-            return std::nullopt;
-        const std::string_view target = firstLineOf(std::string_view(pointer.bytes).substr(prefix.size()));
-        if (target.empty())
-            return std::nullopt;
-        gitDirectory = resolved(root, target);
-    }
+    if (gitKind != EntryKind::file)
+        return gitEntry;
+    const FileSystem::FileRead pointer = reader.read(gitEntry, maxPointerBytes);
+    constexpr std::string_view prefix = "gitdir: ";
+    if (pointer.status != ReadStatus::read || !pointer.bytes.starts_with(prefix))
+        return std::nullopt;
+    const std::string_view target = firstLineOf(std::string_view(pointer.bytes).substr(prefix.size()));
+    if (target.empty())
+        return std::nullopt;
+    return resolved(root, target);
+}
+
+// The directory holding config, info/exclude and the refs: the git directory's commondir,
+// followed once, or the git directory itself.
+std::optional<std::string> commonDirectoryOf(Reader& reader, const std::string& gitDirectory)
+{
     const FileSystem::FileRead common = reader.read(joined(gitDirectory, "commondir"), maxPointerBytes);
     if (common.status == ReadStatus::missing)
         return gitDirectory;
@@ -273,7 +278,8 @@ bool liesInHiddenFolder(const FileSystem& fileSystem, std::string_view directory
 } // namespace
 
 FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory, const std::string& fileName,
-                      bool wantUrl, bool wantPrivate, const std::vector<std::string>& hiddenFolders)
+                      bool wantUrl, bool wantPrivate, const std::vector<std::string>& hiddenFolders,
+                      bool wantLink)
 {
     FileLookup lookup;
     if (directory.empty())
@@ -297,8 +303,17 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
     std::optional<std::string_view> root;
     if (repository < levels.size()) {
         root = levels[repository];
-        const std::optional<std::string> common =
-            wantUrl || wantPrivate ? commonDirectoryOf(reader, *root, gitKind) : std::nullopt;
+        const std::optional<std::string> gitDirectory = gitDirectoryOf(reader, *root, gitKind);
+        const std::optional<std::string> common = gitDirectory && (wantUrl || wantPrivate || wantLink)
+                                                      ? commonDirectoryOf(reader, *gitDirectory)
+                                                      : std::nullopt;
+        if (gitDirectory) {
+            // HEAD and the refs say nothing of privacy: a failed read only leaves the branch unknown.
+            const CurrentBranch branch = currentBranchOf(fileSystem, *gitDirectory);
+            lookup.branch = branch.name;
+            lookup.branchOnRemote = wantLink && common && !branch.detached && !branch.name.empty() &&
+                                    originHasBranch(fileSystem, *common, branch.name);
+        }
         if (common) {
             const FileSystem::FileRead file = reader.read(joined(*common, "config"), maxListBytes);
             const GitConfig config(file.status == ReadStatus::read ? std::string_view(file.bytes) : "");
@@ -334,16 +349,17 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
     }
     lookup.workspaceFolder = root ? std::string(*root) : directory;
     lookup.workspaceName = lastPathComponent(lookup.workspaceFolder);
+    if (!fileName.empty()) {
+        lookup.pathInWorkspace = root ? relativePathOf(*root, levels.front()) : std::string();
+        if (!lookup.pathInWorkspace.empty())
+            lookup.pathInWorkspace += '/';
+        lookup.pathInWorkspace += fileName;
+    }
 
     if (wantPrivate) {
         lookup.privateTestFailed = reader.failed();
-        if (root && !fileName.empty()) {
-            std::string relative = relativePathOf(*root, levels.front());
-            if (!relative.empty())
-                relative += '/';
-            relative += fileName;
-            lookup.privateFile = isIgnored(sources, relative, ignoreCase);
-        }
+        if (root && !fileName.empty())
+            lookup.privateFile = isIgnored(sources, lookup.pathInWorkspace, ignoreCase);
     }
     return lookup;
 }

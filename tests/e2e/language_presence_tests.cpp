@@ -47,6 +47,7 @@ TEST_P(LanguagePresenceTest, ShowsTheFilesLanguageAndItsPicture)
 {
     const EditedFile& edited = GetParam();
     const auto file = session.scratch.writeFile(std::string("project/") + edited.fileName, "x\n");
+    session.writeConfig("imageBaseUrl: \"\"\n");
     session.start();
     session.openAtStart(file, edited.languageType, 2);
 

@@ -157,7 +157,7 @@ TEST_F(PluginDllTest, AnswersTheHostsQueriesWithItsNameAndMenu)
 
 TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
 {
-    session.writeConfig("clientId: 12345678901234567\nbuttonRepository: true\n");
+    session.writeConfig("imageBaseUrl: \"\"\nclientId: 12345678901234567\nbuttonRepository: true\n");
     const auto startedAt = currentUnixTime();
     session.start();
     session.openAtStart(mainCpp, langCpp, 1200);
@@ -172,6 +172,7 @@ TEST_F(PluginDllTest, ShowsTheEditedFileFollowsSwitchesAndClearsAtShutdown)
     const json& activity = shown->activity;
     EXPECT_EQ(activity["state"], "Size: 1.17 KB");
     EXPECT_EQ(activity["assets"], json::parse(R"({"large_image":"cpp","large_text":"Editing a C++ file",
+                                                   "large_url":"https://example.com/team/engine.git",
                                                    "small_image":"favicon","small_text":"Notepad++"})"));
     EXPECT_EQ(activity["buttons"],
               json::parse(R"([{"label":"View Repository","url":"https://example.com/team/engine.git"}])"));
@@ -217,7 +218,7 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
 {
     // The idle status waits until the private file has been shown: with the 4-second pace,
     // an idle state that came first would be the newest and replace it unseen.
-    session.writeConfig("hideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
+    session.writeConfig("imageBaseUrl: \"\"\nhideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
     session.start();
     session.openAtStart(debugLog, 0, 7);
 
@@ -231,7 +232,7 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
     EXPECT_FALSE(hidden->activity.contains("state"));
     EXPECT_FALSE(hidden->activity.contains("buttons"));
 
-    session.writeConfig("hideIfPrivate: true\nidleTime: 1\n");
+    session.writeConfig("imageBaseUrl: \"\"\nhideIfPrivate: true\nidleTime: 1\n");
     session.saveFile(session.configDirectory() / L"Quillcast.yaml", 11);
     const auto idle = session.waitForActivity([](const json& a) { return detailsAre(a, "Idling"); },
                                               hidden->frameIndex + 1);
@@ -239,7 +240,7 @@ TEST_F(PluginDllTest, ShowsAPrivateFileAndTheIdlePresence)
     EXPECT_EQ(idle->activity["assets"], json::parse(R"({"large_image":"idle","large_text":"Notepad++"})"));
 
     // Typing again brings the normal presence back; the idle status, hidden again, leaves it.
-    session.writeConfig("hideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
+    session.writeConfig("imageBaseUrl: \"\"\nhideIfPrivate: true\nhideIdleStatus: true\nidleTime: 1\n");
     session.saveFile(session.configDirectory() / L"Quillcast.yaml", 11);
     session.switchTo(mainCpp, langCpp, 1200);
     EXPECT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); },

@@ -81,7 +81,11 @@ TEST_F(EditorSnapshotTest, RefreshFillsEverySlotFromTheHostAndTheWorkspace)
     EXPECT_EQ(slot(lang), "python");
     EXPECT_EQ(slot(capitalisedLang), "Python");
     EXPECT_EQ(slot(upperLang), "PYTHON");
+    EXPECT_EQ(slot(articleLang), "a python");
+    EXPECT_EQ(slot(articleCapitalisedLang), "a Python");
+    EXPECT_EQ(slot(articleUpperLang), "a PYTHON");
     EXPECT_EQ(slot(position), "100");
+    EXPECT_EQ(slot(folder), "src");
     EXPECT_EQ(slot(workspace), "app");
     EXPECT_EQ(context.snapshot.documentSize, 123456);
     EXPECT_EQ(context.lookup.repositoryUrl, "https://host/me/app.git");
@@ -167,6 +171,7 @@ TEST_F(EditorSnapshotTest, AnUnsavedBufferHasNoWorkspaceAndTheLanguageTheEditorG
     EXPECT_EQ(context.snapshot.fileName, "new 1");
     EXPECT_EQ(context.snapshot.language, (LanguageImage{"PYTHON", "python"}));
     EXPECT_EQ(slot(workspace), "");
+    EXPECT_EQ(slot(folder), "");
     EXPECT_EQ(context.lookup.repositoryUrl, "");
     EXPECT_FALSE(context.lookup.privateFile);
 }

@@ -51,11 +51,12 @@ protected:
 };
 
 // The dialog's list sorts the names, so only which names there are matters.
-TEST(FormatVariableTable, HoldsTheFourteenNamesEachWithASlotOfItsOwn)
+TEST(FormatVariableTable, HoldsTheNineteenNamesEachWithASlotOfItsOwn)
 {
     const std::set<std::string_view> expected = {
-        "%(file)", "%(line)", "%(column)", "%(size)",   "%(line_count)", "%(extension)", "%(lang)",
-        "%(Lang)", "%(LANG)", "%(a_lang)", "%(a_Lang)", "%(a_LANG)",     "%(position)",  "%(workspace)"};
+        "%(file)",   "%(line)", "%(column)", "%(size)",   "%(line_count)", "%(extension)", "%(lang)",
+        "%(Lang)",   "%(LANG)", "%(a_lang)", "%(a_Lang)", "%(a_LANG)",     "%(position)",  "%(workspace)",
+        "%(branch)", "%(repo)", "%(owner)",  "%(path)",   "%(folder)"};
     std::set<std::string_view> names;
     std::set<std::size_t> slots;
     for (const FormatVariableName& variable : formatVariableTable) {

@@ -3,6 +3,7 @@
 #include "config/plugin_config.h"
 #include "disk_entries.h"
 #include "presence/composition.h"
+#include "presence/refresh_worker.h"
 #include "presence/workspace_answers.h"
 #include "presence_fixture.h"
 #include "presence_probe.h"
@@ -31,7 +32,12 @@ void PrintTo(const PresenceActivity& activity, std::ostream* out)
          << activity.largeImage << "\" \"" << activity.largeText << "\", small \"" << activity.smallImage
          << "\" \"" << activity.smallText << "\", url \"" << activity.repositoryUrl << "\", start "
          << activity.startTime << ", end " << activity.endTime << ", button " << activity.showRepositoryButton
-         << "}";
+         << ", links \"" << activity.detailsUrl << "\" \"" << activity.stateUrl << "\" \""
+         << activity.largeUrl << "\" \"" << activity.smallUrl << "\", status "
+         << static_cast<int>(activity.statusDisplay) << ", buttons";
+    for (const ActivityButton& button : activity.buttons)
+        *out << " \"" << button.label << "\" \"" << button.url << "\"";
+    *out << "}";
 }
 
 namespace {
@@ -63,8 +69,10 @@ protected:
         configure([](PluginConfig& config) { useTracingFormats(config); });
     }
 
+    // Pictures by their keys, as the art assets of the application.
     static void useTracingFormats(PluginConfig& config)
     {
+        config.imageBaseUrl.clear();
         setText(config.detailsFormat, "D %(file)");
         setText(config.stateFormat, "S %(line)");
         setText(config.largeTextFormat, "L %(LANG)");
@@ -78,13 +86,15 @@ protected:
     }
 
     // What the refresh worker composes from the request posted, with its lookup.
-    PresenceActivity shared()
+    PresenceActivity shared(std::vector<std::string>* leftOutButtons = nullptr)
     {
         const CompositionRequest request = PresenceProbe::request(engine).value();
         const WorkspaceQuestion question = questionOf(request);
         return composeActivity(request,
                                lookUpFile(systemFileSystem(), question.directory, question.fileName,
-                                          question.wantUrl, question.wantPrivate, question.hiddenWorkspaces));
+                                          question.wantUrl, question.wantPrivate, question.hiddenWorkspaces,
+                                          question.wantLink),
+                               leftOutButtons);
     }
 
     testing::ScratchDirectory directory;
@@ -125,6 +135,8 @@ PresenceActivity activity(std::string state, std::string details, std::string la
     result.largeText = std::move(largeText);
     result.smallImage = std::move(smallImage);
     result.smallText = std::move(smallText);
+    // The repository's address, shown, also links the large picture.
+    result.largeUrl = repositoryUrl;
     result.repositoryUrl = std::move(repositoryUrl);
     result.showRepositoryButton = showRepositoryButton;
     return result;
@@ -220,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompositionCaseTest, ::testing::ValuesIn(composi
 
 TEST_F(CompositionTest, DefaultSettingsShowFileSizeAndLanguage)
 {
-    configure();
+    configure([](PluginConfig& config) { config.imageBaseUrl.clear(); });
     engine.updatePresence();
     EXPECT_EQ(shared(), activity("Size: 120 KB", "Editing: main.py", "python", "Editing a PYTHON file",
                                  "favicon", "Notepad++", "", false));
@@ -349,6 +361,256 @@ TEST_F(CompositionTest, AFailedRefreshLeavesThePublishedActivityAsItWas)
 
     EXPECT_THROW(testing::runOnOtherThread([&] { engine.updatePresence(); }), std::runtime_error);
     EXPECT_EQ(shared(), before);
+}
+
+} // namespace
+} // namespace quillcast
+
+namespace quillcast {
+namespace {
+
+// The card beyond its lines: pictures, what the member list shows, links, the user's buttons
+// and the variables of the workspace, for app\src\main.py in a checkout on main, a branch
+// origin on GitHub has too.
+class CardTest : public CompositionTest {
+protected:
+    void SetUp() override
+    {
+        CompositionTest::SetUp();
+        setOrigin("git@github.com:team/app.git");
+        directory.writeFile("app/.git/HEAD", "ref: refs/heads/main\n");
+        directory.writeFile("app/.git/refs/remotes/origin/main",
+                            "0123456789abcdef0123456789abcdef01234567\n");
+    }
+
+    void setOrigin(const std::string& url) const
+    {
+        directory.writeFile("app/.git/config", url.empty() ? std::string("[core]\n\tbare = false\n")
+                                                           : "[remote \"origin\"]\n\turl = " + url + "\n");
+    }
+
+    PresenceActivity composed(const std::function<void(PluginConfig&)>& change,
+                              std::vector<std::string>* leftOutButtons = nullptr)
+    {
+        configure([&](PluginConfig& config) {
+            useTracingFormats(config);
+            change(config);
+        });
+        engine.updatePresence();
+        return shared(leftOutButtons);
+    }
+
+    std::string appFolder() const { return testing::utf8(directory.path() / "app"); }
+};
+
+TEST_F(CardTest, PicturesGoByAddressUnderTheBaseAndByKeyWithoutOne)
+{
+    const std::string tooLong = "https://example.com/" + std::string(240, 'a') + "/";
+    struct Case {
+        const char* name;
+        std::string base;
+        bool langImage;
+        const wchar_t* fileName;
+        std::string large;
+        std::string small;
+    };
+    const Case cases[] = {
+        {"by address", "https://example.com/art/", true, L"main.py", "https://example.com/art/python.png",
+         "https://example.com/art/favicon.png"},
+        {"by key", "", true, L"main.py", "python", "favicon"},
+        {"a base too long for the longest key", tooLong, true, L"main.py", "python", "favicon"},
+        {"the editor's picture alone", "https://example.com/art/", false, L"main.py",
+         "https://example.com/art/favicon.png", ""},
+        {"a private file", "https://example.com/art/", true, L"secret.txt",
+         "https://example.com/art/favicon.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFile(c.fileName, L".py", 22);
+        const PresenceActivity activity = composed([&](PluginConfig& config) {
+            config.imageBaseUrl = c.base;
+            config.langImage = c.langImage;
+            config.hideIfPrivate = true;
+        });
+        EXPECT_EQ(activity.largeImage, c.large);
+        EXPECT_EQ(activity.smallImage, c.small);
+
+        PluginConfig config{};
+        setDefaultConfig(config);
+        config.imageBaseUrl = c.base;
+        const std::string idle =
+            c.large.starts_with("https://") ? "https://example.com/art/idle.png" : "idle";
+        EXPECT_EQ(idleActivity(7, config).largeImage, idle);
+    }
+}
+
+TEST_F(CardTest, TheMemberListShowsTheLineChosenByName)
+{
+    const std::pair<StatusDisplayChoice, StatusDisplay> cases[] = {
+        {StatusDisplayChoice::name, StatusDisplay::name},
+        {StatusDisplayChoice::details, StatusDisplay::details},
+        {StatusDisplayChoice::state, StatusDisplay::state},
+    };
+    for (const auto& [choice, shown] : cases) {
+        const PresenceActivity activity =
+            composed([&](PluginConfig& config) { config.statusDisplay = choice; });
+        EXPECT_EQ(activity.statusDisplay, shown) << static_cast<int>(choice);
+    }
+}
+
+TEST_F(CardTest, TheWorkspaceVariablesNameTheBranchTheRepositoryAndThePath)
+{
+    struct Case {
+        const char* origin;
+        const char* head;
+        const char* details;
+    };
+    const Case cases[] = {
+        {"git@github.com:team/app.git", "ref: refs/heads/main\n", "main|app|team"},
+        {"https://gitlab.com/group/sub/engine.git", "ref: refs/heads/feature/x\n",
+         "feature/x|engine|group/sub"},
+        {"", "0123456789abcdef0123456789abcdef01234567\n", "0123456|app|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.details);
+        setOrigin(c.origin);
+        directory.writeFile("app/.git/HEAD", c.head);
+        const PresenceActivity activity = composed([](PluginConfig& config) {
+            setText(config.detailsFormat, "%(branch)|%(repo)|%(owner)");
+            setText(config.stateFormat, "%(path) in %(folder)");
+            setText(config.largeTextFormat, "%(a_Lang) file");
+        });
+        EXPECT_EQ(activity.details, c.details);
+        EXPECT_EQ(activity.state, "src/main.py in src");
+        EXPECT_EQ(activity.largeText, "a Python file");
+    }
+}
+
+TEST_F(CardTest, LinksGoToTheRepositoryAndToAFilePageTheForgeHas)
+{
+    struct Case {
+        const char* name;
+        const char* origin;
+        const char* head;
+        bool buttonRepository;
+        bool linkFile;
+        const char* largeUrl;
+        const char* detailsUrl;
+    };
+    const Case cases[] = {
+        {"GitHub", "git@github.com:team/app.git", "ref: refs/heads/main\n", true, true,
+         "https://github.com/team/app.git", "https://github.com/team/app/blob/main/src/main.py"},
+        {"GitLab", "https://gitlab.com/group/app.git", "ref: refs/heads/main\n", true, true,
+         "https://gitlab.com/group/app.git", "https://gitlab.com/group/app/-/blob/main/src/main.py"},
+        {"a forge of unknown form", "git@example.com:team/app.git", "ref: refs/heads/main\n", true, true,
+         "https://example.com/team/app.git", ""},
+        {"a branch origin lacks", "git@github.com:team/app.git", "ref: refs/heads/topic\n", true, true,
+         "https://github.com/team/app.git", ""},
+        {"a detached HEAD", "git@github.com:team/app.git", "0123456789abcdef0123456789abcdef01234567\n", true,
+         true, "https://github.com/team/app.git", ""},
+        {"no repository button", "git@github.com:team/app.git", "ref: refs/heads/main\n", false, true, "",
+         "https://github.com/team/app/blob/main/src/main.py"},
+        {"no file link", "git@github.com:team/app.git", "ref: refs/heads/main\n", true, false,
+         "https://github.com/team/app.git", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOrigin(c.origin);
+        directory.writeFile("app/.git/HEAD", c.head);
+        const PresenceActivity activity = composed([&](PluginConfig& config) {
+            config.buttonRepository = c.buttonRepository;
+            config.linkFile = c.linkFile;
+        });
+        EXPECT_EQ(activity.largeUrl, c.largeUrl);
+        EXPECT_EQ(activity.detailsUrl, c.detailsUrl);
+        EXPECT_EQ(activity.stateUrl, "");
+        EXPECT_EQ(activity.smallUrl, "");
+    }
+}
+
+TEST_F(CardTest, TheUsersButtonsAreExpanded)
+{
+    const PresenceActivity activity = composed([](PluginConfig& config) {
+        config.buttons = {{"On %(branch)", "https://example.com/%(owner)/%(repo)/%(path)", 7},
+                          {"Docs", "https://docs.example.com", 10}};
+    });
+    EXPECT_EQ(activity.buttons,
+              (std::vector<ActivityButton>{{"On main", "https://example.com/team/app/src/main.py"},
+                                           {"Docs", "https://docs.example.com"}}));
+}
+
+TEST_F(CardTest, AButtonDiscordWouldRefuseIsLeftOutWithItsReason)
+{
+    const std::string longPath(500, 'a');
+    struct Case {
+        ConfigButton button;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{std::string(33, 'x'), "https://example.com", 7},
+         "The button on line 7 of Quillcast.yaml is left out: its label is longer than 32 characters."},
+        {{"%(owner)  ", "https://example.com", 3},
+         "The button on line 3 of Quillcast.yaml is left out: its label is empty."},
+        {{"Files", "ftp://example.com/%(path)", 12},
+         "The button on line 12 of Quillcast.yaml is left out: its address is not an absolute http or https "
+         "address."},
+        {{"Files", "example.com/%(path)", 12},
+         "The button on line 12 of Quillcast.yaml is left out: its address is not an absolute http or https "
+         "address."},
+        {{"Files", "https://example.com/" + longPath + "/%(path)", 5},
+         "The button on line 5 of Quillcast.yaml is left out: its address is longer than 512 characters."},
+        {{"Files", "https:///%(path)", 0},
+         "The first button of the settings is left out: its address is not an absolute http or https "
+         "address."},
+    };
+    setOrigin("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> leftOut;
+        const PresenceActivity activity = composed(
+            [&](PluginConfig& config) {
+                config.buttons = {c.button, {"Fine", "https://example.com/fine", 20}};
+            },
+            &leftOut);
+        EXPECT_EQ(activity.buttons, (std::vector<ActivityButton>{{"Fine", "https://example.com/fine"}}));
+        EXPECT_EQ(leftOut, std::vector<std::string>{c.text});
+    }
+}
+
+TEST_F(CardTest, APrivateFileAndAHiddenWorkspaceCarryNothingOfTheirPlace)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* fileName;
+        bool hideWorkspace;
+    };
+    const Case cases[] = {{"a private file", L"secret.txt", false}, {"a hidden workspace", L"main.py", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFile(c.fileName, L".py", 22);
+        std::vector<std::string> leftOut;
+        const PresenceActivity activity = composed(
+            [&](PluginConfig& config) {
+                config.imageBaseUrl = "https://example.com/art/";
+                config.hideIfPrivate = true;
+                config.buttonRepository = true;
+                config.linkFile = true;
+                config.statusDisplay = StatusDisplayChoice::details;
+                setText(config.stateFormat, "%(branch) %(repo) %(path)");
+                config.buttons = {{"On %(branch)", "https://example.com/%(repo)", 7}, {"", "nowhere", 9}};
+                if (c.hideWorkspace)
+                    config.hiddenWorkspaces = {appFolder()};
+            },
+            &leftOut);
+        PresenceActivity expected;
+        expected.details = "Private File";
+        expected.largeImage = "https://example.com/art/favicon.png";
+        expected.largeText = "Notepad++";
+        expected.showRepositoryButton = true;
+        expected.statusDisplay = StatusDisplay::details;
+        EXPECT_EQ(activity, expected);
+        EXPECT_TRUE(leftOut.empty());
+    }
 }
 
 } // namespace

@@ -249,6 +249,49 @@ TEST_F(LookupTest, AnEditOfTheIgnoreFileBetweenTwoFramesAppliesAtTheSecond)
     }));
 }
 
+// A checkout made outside the editor: the next lookup of the same file, a gap later, reads it.
+TEST_F(LookupTest, AnotherBranchCheckedOutBetweenTwoFramesShowsAtTheSecond)
+{
+    constexpr DWORD gapMs = forever / 4;
+    testing::configure([](PluginConfig& config) { copyConfigText(config.detailsFormat, "On %(branch)"); });
+    directory.writeFile("app/.git/HEAD", "ref: refs/heads/main\n");
+    start(gapMs);
+    engine->updatePresence();
+    ASSERT_TRUE(waitUntil([&] { return anyDetails(discord, "On main"); }));
+
+    directory.writeFile("app/.git/HEAD", "ref: refs/heads/feature/login\n");
+    type();
+    step(gapMs);
+    EXPECT_TRUE(waitUntil([&] {
+        return sentDetails() == std::vector<std::string>{"On main", "On feature/login"};
+    }));
+}
+
+// Told as a worker's failure is, in one message for the composition, and not again while the
+// same buttons are left out frame after frame.
+TEST_F(LookupTest, AButtonLeftOutIsToldOnce)
+{
+    testing::configure([](PluginConfig& config) {
+        config.buttons = {{"A label well over Discord's limit of 32", "https://example.com", 4},
+                          {"Files", "ftp://example.com/%(file)", 6}};
+    });
+    start();
+    std::string state = type();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<nlohmann::json> sent = sentActivities(discord);
+        return !sent.empty() && sent.back().is_object() && sent.back().value("state", "") == state;
+    }));
+    EXPECT_EQ(engine->takePendingError(),
+              "The button on line 4 of Quillcast.yaml is left out: its label is longer than 32 characters.\n"
+              "The button on line 6 of Quillcast.yaml is left out: its address is not an absolute http or "
+              "https address.");
+    EXPECT_FALSE(sentActivities(discord).back().contains("buttons"));
+
+    state = type();
+    ASSERT_TRUE(waitUntil([&] { return sentActivities(discord).back().value("state", "") == state; }));
+    EXPECT_EQ(engine->takePendingError(), "");
+}
+
 // A caret move that the formats do not show is looked up and changes nothing: it spends no
 // pace, and the next file goes out at once, the gap after the last frame having passed.
 TEST_F(LookupTest, ALookupThatChangesNothingDoesNotHoldTheNextFileBack)

@@ -286,14 +286,18 @@ protected:
 
 TEST_F(IdleWorkerTest, ShowsTheIdlePresenceAfterIdleTimeAndTheNormalOneOnReturn)
 {
-    configure([](PluginConfig& config) { config.idleTime = 60; });
+    configure([](PluginConfig& config) {
+        config.idleTime = 60;
+        config.imageBaseUrl = "https://example.com/art/";
+    });
     StandInDiscord discord;
     connect(discord);
 
     setLastActivity(currentUnixTime() - 61);
     ASSERT_TRUE(discord.waitForFrames(3));
     const nlohmann::json idle = activityOf(discord.frames()[2]);
-    EXPECT_EQ(idle, nlohmann::json::parse(R"({"assets":{"large_image":"idle","large_text":"Notepad++"},
+    EXPECT_EQ(idle, nlohmann::json::parse(R"({"assets":{"large_image":"https://example.com/art/idle.png",
+        "large_text":"Notepad++"},
         "details":"Idling","timestamps":{"start":)" +
                                           std::to_string(presenceStart()) + "}}"));
 

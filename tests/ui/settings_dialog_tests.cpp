@@ -189,13 +189,13 @@ TEST_F(SettingsDialog, OpeningShowsEverySettingInItsControl)
     expectNothingStored(config);
 }
 
-TEST_F(SettingsDialog, VariablesListShowsTheFourteenNamesOnceInAlphabeticalOrderWithTheFirstSelected)
+TEST_F(SettingsDialog, VariablesListShowsTheNineteenNamesOnceInAlphabeticalOrderWithTheFirstSelected)
 {
     runDialog([&](DialogDriver& dialog) {
         HWND list = dialog.control(IDC_VARIABLES);
-        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 14);
+        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 19);
         std::vector<std::wstring> names;
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 19; ++i) {
             wchar_t name[64] = {};
             SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
             names.emplace_back(name);
@@ -207,7 +207,8 @@ TEST_F(SettingsDialog, VariablesListShowsTheFourteenNamesOnceInAlphabeticalOrder
         std::vector<std::wstring> expected{L"%(file)",       L"%(line)",      L"%(column)", L"%(size)",
                                            L"%(line_count)", L"%(extension)", L"%(lang)",   L"%(Lang)",
                                            L"%(LANG)",       L"%(a_lang)",    L"%(a_Lang)", L"%(a_LANG)",
-                                           L"%(position)",   L"%(workspace)"};
+                                           L"%(position)",   L"%(workspace)", L"%(branch)", L"%(repo)",
+                                           L"%(owner)",      L"%(path)",      L"%(folder)"};
         std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
@@ -665,7 +666,7 @@ TEST_F(SettingsDialog, ResetThenCancelChangesNothing)
         EXPECT_EQ(dialog.text(IDC_DETAILS_FORMAT), L"Editing: %(file)");
         EXPECT_EQ(dialog.text(IDC_STATE_FORMAT), L"Size: %(size)");
         EXPECT_EQ(dialog.text(IDC_LARGE_TEXT_FORMAT), L"Editing a %(LANG) file");
-        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 14);
+        EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCOUNT, 0, 0), 19);
         EXPECT_EQ(SendMessageW(dialog.control(IDC_VARIABLES), CB_GETCURSEL, 0, 0), 0);
         EXPECT_EQ(SendMessageW(dialog.control(IDC_STATUS_DISPLAY), CB_GETCOUNT, 0, 0), 3);
         EXPECT_EQ(selectedStatusDisplay(dialog), L"The application's name (Notepad++)");

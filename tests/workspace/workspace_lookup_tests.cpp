@@ -170,15 +170,19 @@ TEST_F(InMemoryRepository, AsksOnlyWhatTheCallerWants)
 {
     const std::vector<std::string> walk = {"kind C:\\repo\\src\\lib\\.git", "kind C:\\repo\\src\\.git",
                                            "kind C:\\repo\\.git"};
+    // HEAD is read in every repository, for the branch.
     const FileLookup bare = lookUp("x.log", false, false);
-    EXPECT_EQ(fileSystem.asked(), walk);
+    std::vector<std::string> expected = walk;
+    expected.push_back("read C:\\repo\\.git\\HEAD");
+    EXPECT_EQ(fileSystem.asked(), expected);
     EXPECT_EQ(bare.workspaceName, "repo");
     EXPECT_EQ(bare.repositoryUrl, "");
     EXPECT_FALSE(bare.privateFile);
 
     const FileLookup url = lookUp("x.log", true, false);
-    std::vector<std::string> expected = walk;
-    expected.insert(expected.end(), {"read C:\\repo\\.git\\commondir", "read C:\\repo\\.git\\config"});
+    expected = walk;
+    expected.insert(expected.end(), {"read C:\\repo\\.git\\commondir", "read C:\\repo\\.git\\HEAD",
+                                     "read C:\\repo\\.git\\config"});
     EXPECT_EQ(fileSystem.asked(), expected);
     EXPECT_EQ(url.repositoryUrl, "https://host/me/repo.git");
     EXPECT_FALSE(url.privateFile);
@@ -200,6 +204,68 @@ TEST_F(InMemoryRepository, AsksOnlyWhatTheCallerWants)
 
 // A source that cannot be read, or not in full, may hold the line that hides the file: the
 // caller is told.
+TEST_F(InMemoryRepository, TheBranchAndThePathComeWithEveryLookupAndTheRemoteOnlyForALink)
+{
+    const std::string remoteMain = "C:\\repo\\.git\\refs\\remotes\\origin\\main";
+    fileSystem.file(remoteMain, "0123456789abcdef0123456789abcdef01234567\n");
+    struct Case {
+        const char* head;
+        bool wantLink;
+        const char* branch;
+        bool onRemote;
+        // Whether origin's ref for the branch is read.
+        bool remoteRead;
+    };
+    const Case cases[] = {
+        {"ref: refs/heads/main\n", false, "main", false, false},
+        {"ref: refs/heads/main\n", true, "main", true, true},
+        {"ref: refs/heads/topic\n", true, "topic", false, false},
+        {"0123456789abcdef0123456789abcdef01234567\n", true, "0123456", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        fileSystem.file("C:\\repo\\.git\\HEAD", c.head);
+        fileSystem.forget();
+        const FileLookup lookup =
+            lookUpFile(fileSystem, "C:\\repo\\src\\lib", "x.c", false, false, {}, c.wantLink);
+        EXPECT_EQ(lookup.branch, c.branch);
+        EXPECT_EQ(lookup.branchOnRemote, c.onRemote);
+        EXPECT_EQ(lookup.pathInWorkspace, "src/lib/x.c");
+        const std::vector<std::string>& asked = fileSystem.asked();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "read C:\\repo\\.git\\HEAD"), 1);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "read " + remoteMain), c.remoteRead ? 1 : 0);
+    }
+}
+
+// HEAD lives in the worktree's own git directory, origin's refs in the common one.
+TEST(LookUpFile, ALinkedWorktreeReadsItsOwnHeadAndTheCommonRefs)
+{
+    InMemoryFileSystem fileSystem;
+    fileSystem.file("C:\\trees\\wt\\.git", "gitdir: C:\\repo\\.git\\worktrees\\wt\n");
+    fileSystem.file("C:\\repo\\.git\\worktrees\\wt\\HEAD", "ref: refs/heads/feature\n");
+    fileSystem.file("C:\\repo\\.git\\worktrees\\wt\\commondir", "../..\n");
+    fileSystem.file("C:\\repo\\.git\\HEAD", "ref: refs/heads/main\n");
+    fileSystem.file("C:\\repo\\.git\\refs\\remotes\\origin\\feature",
+                    "0123456789abcdef0123456789abcdef01234567\n");
+    const FileLookup lookup = lookUpFile(fileSystem, "C:\\trees\\wt\\docs", "a.md", true, false, {}, true);
+    EXPECT_EQ(lookup.branch, "feature");
+    EXPECT_TRUE(lookup.branchOnRemote);
+    EXPECT_EQ(lookup.pathInWorkspace, "docs/a.md");
+}
+
+// Outside a repository the path starts at the folder of the .gitignore, or is the bare name.
+TEST(LookUpFile, ThePathOutsideARepositoryStartsAtTheWorkspace)
+{
+    InMemoryFileSystem fileSystem;
+    fileSystem.file("C:\\notes\\.gitignore", "*.tmp\n");
+    const FileLookup inWorkspace = lookUpFile(fileSystem, "C:\\notes\\2024\\may", "plan.txt", true, true);
+    EXPECT_EQ(inWorkspace.pathInWorkspace, "2024/may/plan.txt");
+    EXPECT_EQ(inWorkspace.branch, "");
+    const FileLookup loose = lookUpFile(fileSystem, "C:\\loose", "plan.txt", true, true);
+    EXPECT_EQ(loose.pathInWorkspace, "plan.txt");
+    EXPECT_EQ(lookUpFile(fileSystem, "C:\\notes", "", true, true).pathInWorkspace, "");
+}
+
 TEST(LookUpFile, ASourceThatCannotBeReadIsReported)
 {
     enum class Fault { fails, tooLarge };
@@ -509,13 +575,18 @@ TEST_F(LookUpOnDisk, EditsTakeEffectAtTheNextLookup)
         std::optional<std::string> config;
         bool hidden;
         const char* repositoryUrl;
+        // HEAD, written beside the config: a checkout made outside the editor.
+        const char* head;
+        const char* branch;
     };
     const Step steps[] = {
-        {"*.log\n", "[remote \"origin\"]\n\turl = https://host/me/old\n", true, "https://host/me/old"},
-        {"*.tmp\n", "[remote \"origin\"]\n\turl = git@host:me/new.git\n", false, "https://host/me/new.git"},
+        {"*.log\n", "[remote \"origin\"]\n\turl = https://host/me/old\n", true, "https://host/me/old",
+         "ref: refs/heads/main\n", "main"},
+        {"*.tmp\n", "[remote \"origin\"]\n\turl = git@host:me/new.git\n", false, "https://host/me/new.git",
+         "ref: refs/heads/feature/login\n", "feature/login"},
         {"*.tmp\n(a+)+$\n[bad\ndebug.*\n", "[remote \"origin\"]\n\turl = git@host:me/new.git\n", true,
-         "https://host/me/new.git"},
-        {std::nullopt, std::nullopt, false, ""},
+         "https://host/me/new.git", "0123456789abcdef0123456789abcdef01234567\n", "0123456"},
+        {std::nullopt, std::nullopt, false, "", "", ""},
     };
     const std::filesystem::path directory = scratch.makeDirectory("app");
     for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -524,12 +595,15 @@ TEST_F(LookUpOnDisk, EditsTakeEffectAtTheNextLookup)
             scratch.writeFile("app/.gitignore", *step.gitignore);
         else
             std::filesystem::remove(directory / ".gitignore");
-        if (step.config)
+        if (step.config) {
             scratch.writeFile("app/.git/config", *step.config);
-        else
+            scratch.writeFile("app/.git/HEAD", step.head);
+        } else {
             std::filesystem::remove_all(directory / ".git");
+        }
         const FileLookup lookup = lookUp(directory, "debug.log");
         EXPECT_EQ(lookup.workspaceName, "app") << "step " << i;
+        EXPECT_EQ(lookup.branch, step.branch) << "step " << i;
         EXPECT_EQ(lookup.privateFile, step.hidden) << "step " << i;
         EXPECT_EQ(lookup.repositoryUrl, step.repositoryUrl) << "step " << i;
     }
