@@ -83,47 +83,6 @@ std::optional<std::string> webAuthority(std::string_view authority)
     return result;
 }
 
-// Discord refuses the whole activity when a button's URL or a link is not an absolute http or
-// https URI (RFC 3986) within its length. The bytes such a URI leaves out (blanks, non-ASCII
-// text, a "%" that opens no escape, "{" or "|") are escaped, as a browser escapes them before
-// it sends; an address that still cannot pass is left out. Invalid UTF-8 would reach Discord
-// as U+FFFD, which stands for nothing.
-std::optional<std::string> webAddress(std::string_view url, std::size_t longest)
-{
-    const std::size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos || !isValidUtf8(url))
-        return std::nullopt;
-    const std::string_view scheme = url.substr(0, schemeEnd);
-    const bool secure = equalsIgnoringAsciiCase(scheme, "https");
-    if (!secure && !equalsIgnoringAsciiCase(scheme, "http"))
-        return std::nullopt;
-    const std::string_view rest = url.substr(schemeEnd + 3);
-    const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
-    const std::optional<std::string> authority = webAuthority(rest.substr(0, authorityEnd));
-    if (!authority)
-        return std::nullopt;
-
-    std::string address = secure ? "https://" : "http://";
-    address += *authority;
-    bool inFragment = false;
-    for (std::size_t at = authorityEnd; at < rest.size(); ++at) {
-        const char c = rest[at];
-        // Path, query and fragment take the same bytes, except that only one "#" opens the
-        // fragment.
-        const bool allowed = isUnreserved(c) || isPercentEscapeAt(rest, at) ||
-                             std::string_view("!$&'()*+,;=:@/?").find(c) != std::string_view::npos ||
-                             (c == '#' && !inFragment);
-        inFragment = inFragment || c == '#';
-        if (allowed)
-            address += c;
-        else
-            appendEscaped(address, c);
-    }
-    if (address.size() > longest)
-        return std::nullopt;
-    return address;
-}
-
 // Discord refuses the whole activity when one of its texts is shorter or longer than it
 // allows, counted in UTF-16 code units as JavaScript counts; such a member is left out.
 // The text is measured as it will go out, ill-formed UTF-8 already replaced.
@@ -192,6 +151,47 @@ static_assert(!repositoryButtonLabel.empty() && repositoryButtonLabel.size() <= 
 constexpr std::size_t mostButtons = 2;
 
 } // namespace
+
+// Discord refuses the whole activity when a button's URL or a link is not an absolute http or
+// https URI (RFC 3986) within its length. The bytes such a URI leaves out (blanks, non-ASCII
+// text, a "%" that opens no escape, "{" or "|") are escaped, as a browser escapes them before
+// it sends; an address that still cannot pass is left out. Invalid UTF-8 would reach Discord
+// as U+FFFD, which stands for nothing.
+std::optional<std::string> webAddress(std::string_view url, std::size_t longest)
+{
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || !isValidUtf8(url))
+        return std::nullopt;
+    const std::string_view scheme = url.substr(0, schemeEnd);
+    const bool secure = equalsIgnoringAsciiCase(scheme, "https");
+    if (!secure && !equalsIgnoringAsciiCase(scheme, "http"))
+        return std::nullopt;
+    const std::string_view rest = url.substr(schemeEnd + 3);
+    const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    const std::optional<std::string> authority = webAuthority(rest.substr(0, authorityEnd));
+    if (!authority)
+        return std::nullopt;
+
+    std::string address = secure ? "https://" : "http://";
+    address += *authority;
+    bool inFragment = false;
+    for (std::size_t at = authorityEnd; at < rest.size(); ++at) {
+        const char c = rest[at];
+        // Path, query and fragment take the same bytes, except that only one "#" opens the
+        // fragment.
+        const bool allowed = isUnreserved(c) || isPercentEscapeAt(rest, at) ||
+                             std::string_view("!$&'()*+,;=:@/?").find(c) != std::string_view::npos ||
+                             (c == '#' && !inFragment);
+        inFragment = inFragment || c == '#';
+        if (allowed)
+            address += c;
+        else
+            appendEscaped(address, c);
+    }
+    if (address.size() > longest)
+        return std::nullopt;
+    return address;
+}
 
 nlohmann::json buildActivityJson(const PresenceActivity& activity)
 {

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillcast {
@@ -49,5 +52,9 @@ struct PresenceActivity {
 // and the rest goes (a button left out makes room for the next). Addresses go out escaped as
 // Discord takes them, and a link only beside the text or picture it links.
 nlohmann::json buildActivityJson(const PresenceActivity& activity);
+
+// url as Discord takes it for a button, a link or a picture: an absolute http or https URI,
+// escaped, of at most longest bytes; none when Discord would refuse it.
+std::optional<std::string> webAddress(std::string_view url, std::size_t longest);
 
 } // namespace quillcast

@@ -2,7 +2,6 @@
 
 #include "config/hidden_workspaces.h"
 #include "editor/format_variables.h"
-#include "util/ascii.h"
 #include "util/unicode.h"
 #include "workspace/forge_links.h"
 
@@ -80,25 +79,6 @@ bool mentions(const PluginConfig& config, std::string_view variable)
     return false;
 }
 
-// An absolute http or https URI: a scheme, "://" and a host, and no blank or control byte.
-bool isWebAddress(std::string_view url) noexcept
-{
-    const std::size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return false;
-    const std::string_view scheme = url.substr(0, schemeEnd);
-    if (!equalsIgnoringAsciiCase(scheme, "http") && !equalsIgnoringAsciiCase(scheme, "https"))
-        return false;
-    const std::string_view rest = url.substr(schemeEnd + 3);
-    if (rest.empty() || std::string_view("/?#").find(rest.front()) != std::string_view::npos)
-        return false;
-    for (const char c : rest) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
-            return false;
-    }
-    return true;
-}
-
 // Why Discord would refuse the button; null when it takes it.
 const char* buttonProblem(const ActivityButton& button)
 {
@@ -107,9 +87,9 @@ const char* buttonProblem(const ActivityButton& button)
         return "its label is empty";
     if (labelLength > longestButtonLabel)
         return "its label is longer than 32 characters";
-    if (!isWebAddress(button.url))
+    if (!webAddress(button.url, std::string_view::npos))
         return "its address is not an absolute http or https address";
-    if (button.url.size() > longestButtonUrl)
+    if (!webAddress(button.url, longestButtonUrl))
         return "its address is longer than 512 characters";
     return nullptr;
 }
