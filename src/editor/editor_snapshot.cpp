@@ -4,6 +4,9 @@
 #include "util/unicode.h"
 
 #include <shlwapi.h>
+
+#include <charconv>
+#include <iterator>
 #include <string_view>
 #include <windows.h>
 
@@ -29,6 +32,18 @@ std::int64_t countedFromOne(LRESULT result) noexcept
     return static_cast<std::int64_t>(static_cast<int>(result)) + 1;
 }
 
+// Keeps value and its text together; the text is written again only when the value changed, in
+// place, so that a caret move allocates nothing.
+void setCount(std::int64_t& stored, std::int64_t value, std::string& text, bool rewrite)
+{
+    if (!rewrite && value == stored)
+        return;
+    stored = value;
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.assign(digits, written.ptr);
+}
+
 std::string sizeText(std::int64_t size)
 {
     char buffer[48] = {};
@@ -46,41 +61,90 @@ EditorSnapshot::EditorSnapshot()
 
 std::optional<EditorSnapshot> readEditorSnapshot()
 {
+    EditorReader reader;
+    if (!reader.readEverything())
+        return std::nullopt;
+    return reader.snapshot();
+}
+
+EditorChange changeOfUpdateUi(int updated) noexcept
+{
+    if (updated == 0)
+        return EditorChange::everything;
+    if ((updated & updateFlag::content) != 0)
+        return EditorChange::content;
+    if ((updated & updateFlag::selection) != 0)
+        return EditorChange::caret;
+    return EditorChange::nothing;
+}
+
+void EditorReader::read(EditorChange change, HWND sender)
+{
+    const HWND mainView = hostBinding.npp.scintillaMainHandle;
+    const HWND secondView = hostBinding.npp.scintillaSecondHandle;
+    const bool fromView = sender != nullptr && (sender == mainView || sender == secondView);
+    if (change == EditorChange::everything || view_ == nullptr || !fromView) {
+        if (change != EditorChange::nothing || view_ == nullptr)
+            readEverything();
+        return;
+    }
+    // The other view shows the same document when it is a clone: its edits change the size,
+    // but its caret is not the one shown.
+    const bool ownView = sender == view_;
+    if (change == EditorChange::content)
+        readContent(view_, false);
+    if (ownView && change != EditorChange::nothing)
+        readCaret(false);
+}
+
+bool EditorReader::readEverything()
+{
     const HWND host = hostBinding.npp.nppHandle;
     int currentView = -1;
     NppSendMessage(host, msg::getCurrentScintilla, 0, reinterpret_cast<LPARAM>(&currentView));
-    if (currentView == -1)
-        return std::nullopt;
-    const HWND view =
-        currentView == 0 ? hostBinding.npp.scintillaMainHandle : hostBinding.npp.scintillaSecondHandle;
+    const HWND view = currentView == 0   ? hostBinding.npp.scintillaMainHandle
+                      : currentView == 1 ? hostBinding.npp.scintillaSecondHandle
+                                         : nullptr;
+    view_ = view;
     if (view == nullptr)
-        return std::nullopt;
+        return false;
 
-    EditorSnapshot snapshot;
-    snapshot.fileName = getHostPathText(msg::getFileName);
-    snapshot.extension = getHostPathText(msg::getExtPart);
-    snapshot.language = lookupLanguageImage(snapshot.extension, snapshot.fileName);
-    slotValue(snapshot, FormatSlot::file) = snapshot.fileName;
-    slotValue(snapshot, FormatSlot::extension) = snapshot.extension;
+    snapshot_.fileName = getHostPathText(msg::getFileName);
+    snapshot_.extension = getHostPathText(msg::getExtPart);
+    snapshot_.language = lookupLanguageImage(snapshot_.extension, snapshot_.fileName);
+    slotValue(snapshot_, FormatSlot::file) = snapshot_.fileName;
+    slotValue(snapshot_, FormatSlot::extension) = snapshot_.extension;
+    setLanguageVariables(snapshot_.variables, snapshot_.language);
 
-    snapshot.line = countedFromOne(NppSendMessage(host, msg::getCurrentLine));
-    snapshot.column = countedFromOne(NppSendMessage(host, msg::getCurrentColumn));
-    slotValue(snapshot, FormatSlot::line) = std::to_string(snapshot.line);
-    slotValue(snapshot, FormatSlot::column) = std::to_string(snapshot.column);
+    readCaret(true);
+    readContent(view, true);
 
-    snapshot.documentSize = NppSendMessage(view, msg::sciGetLength);
-    slotValue(snapshot, FormatSlot::size) = sizeText(snapshot.documentSize);
-    slotValue(snapshot, FormatSlot::lineCount) = std::to_string(NppSendMessage(view, msg::sciGetLineCount));
+    snapshot_.directory = getHostPathText(msg::getCurrentDirectory);
+    slotValue(snapshot_, FormatSlot::folder) =
+        snapshot_.directory.empty() ? std::string() : folderNameOf(snapshot_.directory);
+    return true;
+}
 
-    setLanguageVariables(snapshot.variables, snapshot.language);
+void EditorReader::readCaret(bool rewrite)
+{
+    const HWND host = hostBinding.npp.nppHandle;
+    setCount(snapshot_.line, countedFromOne(NppSendMessage(host, msg::getCurrentLine)),
+             slotValue(snapshot_, FormatSlot::line), rewrite);
+    setCount(snapshot_.column, countedFromOne(NppSendMessage(host, msg::getCurrentColumn)),
+             slotValue(snapshot_, FormatSlot::column), rewrite);
+    setCount(position_, countedFromOne(NppSendMessage(view_, msg::sciGetCurrentPos)),
+             slotValue(snapshot_, FormatSlot::position), rewrite);
+}
 
-    slotValue(snapshot, FormatSlot::position) =
-        std::to_string(countedFromOne(NppSendMessage(view, msg::sciGetCurrentPos)));
-
-    snapshot.directory = getHostPathText(msg::getCurrentDirectory);
-    if (!snapshot.directory.empty())
-        slotValue(snapshot, FormatSlot::folder) = folderNameOf(snapshot.directory);
-    return snapshot;
+void EditorReader::readContent(HWND view, bool rewrite)
+{
+    const std::int64_t size = NppSendMessage(view, msg::sciGetLength);
+    if (rewrite || size != snapshot_.documentSize) {
+        snapshot_.documentSize = size;
+        slotValue(snapshot_, FormatSlot::size) = sizeText(size);
+    }
+    setCount(lineCount_, NppSendMessage(view, msg::sciGetLineCount),
+             slotValue(snapshot_, FormatSlot::lineCount), rewrite);
 }
 
 } // namespace quillcast

@@ -3,6 +3,8 @@
 #include "editor/format_variables.h"
 #include "editor/language_image.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,5 +32,39 @@ struct EditorSnapshot {
 
 // Host main thread only; none when the editor names no current view.
 std::optional<EditorSnapshot> readEditorSnapshot();
+
+// What a notification can have changed of the snapshot. A content change can move the caret
+// too (text inserted above it); everything is also the answer when in doubt.
+enum class EditorChange { nothing, caret, content, everything };
+
+// What an SCN_UPDATEUI with these flags can have changed: a scroll alone changes nothing
+// shown; a record without flags is not one Scintilla filled, so it tells nothing.
+EditorChange changeOfUpdateUi(int updated) noexcept;
+
+// The snapshot kept between notifications: the file's name, extension, folder and language
+// come from the last full read, the caret and the document's size from what the editor says
+// has changed since. Each variable's text is rebuilt only when its value changed.
+class EditorReader {
+public:
+    // Host main thread. sender: the window the notification came from; a view other than the
+    // two the host named, or none, takes everything.
+    void read(EditorChange change, HWND sender = nullptr);
+    // The next read takes everything: the editor went on without being followed.
+    void forget() noexcept { view_ = nullptr; }
+    [[nodiscard]] const EditorSnapshot& snapshot() const noexcept { return snapshot_; }
+
+private:
+    friend std::optional<EditorSnapshot> readEditorSnapshot();
+
+    // False, keeping the snapshot, when the editor names no current view.
+    bool readEverything();
+    void readCaret(bool rewrite);
+    void readContent(HWND view, bool rewrite);
+
+    EditorSnapshot snapshot_;
+    HWND view_ = nullptr; // the view of the last full read; none before it
+    std::int64_t position_ = 0;
+    std::int64_t lineCount_ = 1;
+};
 
 } // namespace quillcast

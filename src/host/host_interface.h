@@ -31,10 +31,41 @@ struct FuncItem {
     ShortcutKey* pShKey;
 };
 
-// The host passes more members after the header; the plug-in reads only the header.
+// Scintilla's notification record, which the host passes on to plug-ins. Its own
+// notifications fill the header alone; the plug-in reads updated only for SCN_UPDATEUI.
 struct SCNotification {
     NMHDR nmhdr;
+    INT_PTR position;
+    int ch;
+    int modifiers;
+    int modificationType;
+    const char* text;
+    INT_PTR length;
+    INT_PTR linesAdded;
+    int message;
+    UINT_PTR wParam;
+    LONG_PTR lParam;
+    INT_PTR line;
+    int foldLevelNow;
+    int foldLevelPrev;
+    int margin;
+    int listType;
+    int x;
+    int y;
+    int token;
+    INT_PTR annotationLinesAdded;
+    int updated; // SCN_UPDATEUI: the update flags below
+    int listCompletionMethod;
+    int characterSource;
 };
+
+// What an SCN_UPDATEUI reports as changed (SC_UPDATE_*).
+namespace updateFlag {
+inline constexpr int content = 0x1;
+inline constexpr int selection = 0x2;
+inline constexpr int verticalScroll = 0x4;
+inline constexpr int horizontalScroll = 0x8;
+} // namespace updateFlag
 
 // A toolbar button's pictures: the bitmap for the standard icon set, the icons for the
 // Fluent light and dark sets. The host wants all three.

@@ -280,6 +280,8 @@ void pluginBeNotified(const SCNotification& notification)
                 break;
             case notify::fileSaved:
                 applySavedSettingsFile(notification.nmhdr.idFrom);
+                // Saved under a new name, the file has another name and folder.
+                presenceEngine.updatePresence();
                 break;
             case notify::bufferActivated:
             case notify::fileRenamed:
@@ -289,8 +291,11 @@ void pluginBeNotified(const SCNotification& notification)
                     showChecks();
                 break;
             case notify::langChanged:
-            case notify::updateUi:
                 presenceEngine.updatePresence();
+                break;
+            case notify::updateUi:
+                presenceEngine.updatePresence(changeOfUpdateUi(notification.updated),
+                                              notification.nmhdr.hwndFrom);
                 break;
             default:
                 break;

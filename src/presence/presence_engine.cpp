@@ -57,18 +57,21 @@ void PresenceEngine::stopPresence()
     board_.setConnected(false);
 }
 
-void PresenceEngine::updatePresence()
+void PresenceEngine::updatePresence(EditorChange change, HWND sender)
 {
     if (!followingEditor_)
         return;
-    if (std::optional<EditorSnapshot> snapshot = readEditorSnapshot())
-        editor_ = std::move(*snapshot);
+    editor_.read(change, sender);
+    const EditorSnapshot& snapshot = editor_.snapshot();
     CompositionRequest request;
-    request.editor = editor_;
     {
         const CriticalSectionGuard guard(configLock);
+        if (posted_ && posted_->editor == snapshot && sameSettings(posted_->config, pluginConfig))
+            return;
         request.config = pluginConfig;
     }
+    request.editor = snapshot;
+    posted_ = request;
     // The refresh worker looks the workspace up and sends; this thread waits for neither.
     mailbox_.postRequest(std::move(request), currentUnixTime());
 }

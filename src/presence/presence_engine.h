@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillcast {
@@ -29,15 +30,22 @@ public:
     void startWorkers();
     void stopPresence();
     // Host messages only: the editor's state goes to the refresh worker, which composes;
-    // nothing while the engine does not follow the editor.
-    void updatePresence();
+    // nothing while the engine does not follow the editor. change and sender tell what the
+    // notification can have changed (see EditorReader::read); a request equal to the last
+    // one posted is not posted again.
+    void updatePresence(EditorChange change = EditorChange::everything, HWND sender = nullptr);
     // Host main thread. The shell turns it off until the editor is ready, and while it shuts
     // down: the buffers it passes through then are not what the user works on.
-    void followEditor(bool follow) noexcept { followingEditor_ = follow; }
+    void followEditor(bool follow) noexcept
+    {
+        followingEditor_ = follow;
+        if (!follow)
+            editor_.forget();
+    }
 
     [[nodiscard]] ConnectionStatus connectionStatus() const { return board_.read(); }
     // Host main thread: the directory of the file last seen, empty for an unsaved buffer.
-    [[nodiscard]] const std::string& editorDirectory() const noexcept { return editor_.directory; }
+    [[nodiscard]] const std::string& editorDirectory() const noexcept { return editor_.snapshot().directory; }
     // The folder that %(workspace) names for a file in directory, as the newest lookup of it
     // found; none until one has answered for that directory.
     [[nodiscard]] std::optional<std::string> workspaceFolderOf(const std::string& directory) const
@@ -61,7 +69,9 @@ private:
     PendingError pendingError_;
     DiscordIpcClient client_;
     ActivityMailbox mailbox_;
-    EditorSnapshot editor_;
+    EditorReader editor_;
+    // What this thread last posted: the mailbox ignores an equal request, so it is not built.
+    std::optional<CompositionRequest> posted_;
     bool followingEditor_ = true;
     std::atomic<std::int64_t> presenceStart_{0};
     WorkerObservers observers_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quillcast {
 namespace {
 
@@ -17,6 +19,7 @@ using testing::HostWindow;
 using testing::ScratchDirectory;
 using testing::StandInHost;
 using testing::utf8;
+using testing::ViewDocument;
 
 using enum FormatSlot;
 
@@ -219,6 +222,154 @@ TEST_F(EditorSnapshotTest, LookupLanguageImageAsksTheHostForTheLanguageType)
     EXPECT_EQ(host.messageCount(msg::getCurrentLangType), 3);
 
     EXPECT_THROW(testing::runOnOtherThread([] { lookupLanguageImage(".py", "a.py"); }), std::runtime_error);
+}
+
+// One notification of the editor's own order, with what it changes in the editor before it.
+struct WalkStep {
+    const char* what;
+    std::function<void(testing::HostState&)> edit;
+    EditorChange change;
+    HostWindow sender;
+    int mostMessages; // what the read may ask at most; -1 for a full read
+};
+
+TEST_F(EditorSnapshotTest, WalkingTheEditorsOrdersThePartialSnapshotMatchesAFullOne)
+{
+    const std::filesystem::path app = scratch.makeDirectory("app");
+    const std::filesystem::path docs = scratch.makeDirectory("docs");
+    const auto caret = [](testing::HostState& state, ViewDocument testing::HostState::*document, LRESULT line,
+                          LRESULT column, LRESULT position) {
+        state.line = line;
+        state.column = column;
+        (state.*document).position = position;
+    };
+    const auto type = [](testing::HostState& state, ViewDocument testing::HostState::*document,
+                         ViewDocument testing::HostState::*clone, LRESULT bytes, LRESULT lines) {
+        state.column += bytes;
+        (state.*document).position += bytes;
+        for (ViewDocument testing::HostState::*view : {document, clone}) {
+            (state.*view).length += bytes;
+            (state.*view).lineCount += lines;
+        }
+    };
+    using S = testing::HostState;
+    const int both = updateFlag::content | updateFlag::selection;
+    const WalkStep steps[] = {
+        {"the unsaved new 1 at start", [](S&) {}, EditorChange::everything, HostWindow::main, -1},
+        {"main.py opened",
+         [&](S& state) {
+             state.currentDirectory = app.native();
+             state.fileName = L"main.py";
+             state.extension = L".py";
+             state.languageType = 22;
+             state.mainDocument = {300, 0, 12};
+         },
+         EditorChange::everything, HostWindow::main, -1},
+        {"its first update", [](S&) {}, changeOfUpdateUi(both), HostWindow::mainView, 5},
+        {"a caret move", [&](S& state) { caret(state, &S::mainDocument, 4, 2, 57); },
+         changeOfUpdateUi(updateFlag::selection), HostWindow::mainView, 3},
+        {"a typed character", [&](S& state) { type(state, &S::mainDocument, &S::mainDocument, 1, 0); },
+         changeOfUpdateUi(both), HostWindow::mainView, 5},
+        {"a new line",
+         [&](S& state) {
+             type(state, &S::mainDocument, &S::mainDocument, 2, 1);
+             caret(state, &S::mainDocument, 5, 0, state.mainDocument.position);
+         },
+         changeOfUpdateUi(both), HostWindow::mainView, 5},
+        {"a scroll", [](S&) {}, changeOfUpdateUi(updateFlag::verticalScroll | updateFlag::horizontalScroll),
+         HostWindow::mainView, 0},
+        {"a rename", [](S& state) { state.fileName = L"app.py"; }, EditorChange::everything, HostWindow::main,
+         -1},
+        {"a language change", [](S& state) { state.languageType = 3; }, EditorChange::everything,
+         HostWindow::main, -1},
+        {"cloned into the other view",
+         [](S& state) {
+             state.currentView = HostView::secondary;
+             state.secondaryDocument = state.mainDocument;
+             state.secondaryDocument.position = 0;
+             state.line = 0;
+             state.column = 0;
+         },
+         EditorChange::everything, HostWindow::main, -1},
+        {"the clone's first update", [](S&) {}, changeOfUpdateUi(both), HostWindow::secondaryView, 5},
+        {"typing in the clone", [&](S& state) { type(state, &S::secondaryDocument, &S::mainDocument, 3, 0); },
+         changeOfUpdateUi(both), HostWindow::secondaryView, 5},
+        {"the original view follows the edit", [](S&) {}, changeOfUpdateUi(updateFlag::content),
+         HostWindow::mainView, 2},
+        {"the original view's selection follows", [](S&) {}, changeOfUpdateUi(updateFlag::selection),
+         HostWindow::mainView, 0},
+        {"back to the main view",
+         [&](S& state) {
+             state.currentView = HostView::main;
+             caret(state, &S::mainDocument, 5, 2, state.mainDocument.position);
+         },
+         EditorChange::everything, HostWindow::main, -1},
+        {"another file in the main view",
+         [&](S& state) {
+             state.currentDirectory = docs.native();
+             state.fileName = L"read me.md";
+             state.extension = L".md";
+             state.languageType = 15;
+             state.mainDocument = {40, 3, 2};
+             caret(state, &S::mainDocument, 0, 3, 3);
+         },
+         EditorChange::everything, HostWindow::main, -1},
+        {"saved under a new name",
+         [&](S& state) {
+             state.currentDirectory = app.native();
+             state.fileName = L"notes.txt";
+             state.extension = L".txt";
+             state.languageType = 0;
+         },
+         EditorChange::everything, HostWindow::main, -1},
+        {"an update the editor built without flags",
+         [&](S& state) {
+             state.fileName = L"other.c";
+             state.extension = L".c";
+             state.languageType = 2;
+             caret(state, &S::mainDocument, 1, 1, 9);
+         },
+         changeOfUpdateUi(0), HostWindow::mainView, -1},
+        {"an update from a window that is no view",
+         [&](S& state) {
+             state.fileName = L"last.rs";
+             caret(state, &S::mainDocument, 2, 2, 12);
+         },
+         changeOfUpdateUi(updateFlag::selection), HostWindow::main, -1},
+    };
+
+    EditorReader reader;
+    for (const WalkStep& step : steps) {
+        step.edit(host.state());
+        host.clearMessages();
+        reader.read(step.change, host.window(step.sender));
+        const int asked = host.totalMessageCount();
+        const std::optional<EditorSnapshot> full = readEditorSnapshot();
+        ASSERT_TRUE(full) << step.what;
+        EXPECT_TRUE(reader.snapshot() == *full) << step.what;
+        if (step.mostMessages >= 0) {
+            EXPECT_LE(asked, step.mostMessages) << step.what;
+        }
+    }
+}
+
+TEST_F(EditorSnapshotTest, UpdateFlagsTellWhatTheNotificationChanged)
+{
+    struct Case {
+        int updated;
+        EditorChange change;
+    };
+    const Case cases[] = {
+        {0, EditorChange::everything},
+        {updateFlag::content, EditorChange::content},
+        {updateFlag::content | updateFlag::selection | updateFlag::verticalScroll, EditorChange::content},
+        {updateFlag::selection, EditorChange::caret},
+        {updateFlag::selection | updateFlag::horizontalScroll, EditorChange::caret},
+        {updateFlag::verticalScroll, EditorChange::nothing},
+        {updateFlag::horizontalScroll, EditorChange::nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(changeOfUpdateUi(c.updated), c.change) << c.updated;
 }
 
 } // namespace
