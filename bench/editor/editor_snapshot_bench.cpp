@@ -1,10 +1,13 @@
 // Times what each caret move costs, for a file eight directories below a workspace root whose
 // .gitignore holds 200 patterns: on the editor's thread the snapshot, against the bare host
 // messages it cannot avoid; and on a lookup thread of the refresh worker, at most once per
-// frame, the workspace lookup.
+// frame, the workspace lookup. Then, per kind of notification, the host messages and the
+// allocations on the editor's thread: a full read (what every notification cost before the
+// reader kept its snapshot), the reader, and the engine's updatePresence with its post.
 #include "editor/editor_snapshot.h"
 
 #include "host/host.h"
+#include "presence/presence_engine.h"
 #include "scratch_directory.h"
 #include "stand_in_host.h"
 #include "workspace/file_system.h"
@@ -12,13 +15,39 @@
 #include "workspace/workspace_lookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace {
+std::atomic<long long> allocations{0};
+} // namespace
+
+// Counts every allocation of the program, the core library's included.
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -95,10 +124,99 @@ void sendBareHostMessages()
     NppSendMessage(host, msg::getCurrentLangType, 0, reinterpret_cast<LPARAM>(&languageType));
     NppSendMessage(host, msg::getCurrentLine);
     NppSendMessage(host, msg::getCurrentColumn);
+    NppSendMessage(view, msg::sciGetCurrentPos);
     NppSendMessage(view, msg::sciGetLength);
     NppSendMessage(view, msg::sciGetLineCount);
-    NppSendMessage(view, msg::sciGetCurrentPos);
     getHostPathText(msg::getCurrentDirectory);
+}
+
+// One kind of notification: what it changes in the editor at call i, and what it tells.
+struct NotificationKind {
+    const char* name;
+    std::function<void(testing::HostState&, int)> edit;
+    EditorChange change;
+    testing::HostWindow sender;
+};
+
+struct PerCall {
+    double messages;
+    double allocations;
+    Figures time;
+};
+
+// The stand-in records each message it answers: the calls run once before they are counted,
+// so that its record has room and its own allocations stay out of the figures.
+PerCall perCall(testing::StandInHost& host, const NotificationKind& kind, const std::function<void()>& call)
+{
+    host.clearMessages();
+    for (int i = 0; i < rounds; ++i) {
+        kind.edit(host.state(), i);
+        call();
+    }
+    host.clearMessages();
+    std::vector<double> micros;
+    micros.reserve(rounds);
+    long long allocated = 0;
+    for (int i = 0; i < rounds; ++i) {
+        kind.edit(host.state(), rounds + i);
+        const long long before = allocations;
+        const Clock::time_point start = Clock::now();
+        call();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        allocated += allocations - before;
+    }
+    const int messages = host.totalMessageCount();
+    host.clearMessages();
+    std::sort(micros.begin(), micros.end());
+    return {static_cast<double>(messages) / rounds,
+            static_cast<double>(allocated) / rounds,
+            {micros[micros.size() / 2], micros[micros.size() * 99 / 100]}};
+}
+
+void printPerCall(const char* kind, const char* what, const PerCall& figures)
+{
+    std::printf("  %-34s %-20s %5.1f messages %7.3f allocations   median %7.1f us   p99 %7.1f us\n", kind,
+                what, figures.messages, figures.allocations, figures.time.median, figures.time.percentile99);
+}
+
+void printPerNotification(testing::StandInHost& host)
+{
+    using testing::HostState;
+    using testing::HostWindow;
+    const auto caretTo = [](HostState& state, int i) {
+        state.line = 10 + i % 40;
+        state.column = i % 80;
+        state.mainDocument.position = 1000 + i;
+    };
+    const NotificationKind kinds[] = {
+        {"a caret move", caretTo, changeOfUpdateUi(updateFlag::selection), HostWindow::mainView},
+        {"a caret move that changes nothing", [](HostState&, int) {}, changeOfUpdateUi(updateFlag::selection),
+         HostWindow::mainView},
+        {"a typed character",
+         [&](HostState& state, int i) {
+             caretTo(state, i);
+             state.mainDocument.length = 5000 + i;
+         },
+         changeOfUpdateUi(updateFlag::content | updateFlag::selection), HostWindow::mainView},
+        {"a scroll", [](HostState&, int) {}, changeOfUpdateUi(updateFlag::verticalScroll),
+         HostWindow::mainView},
+        {"an activation",
+         [](HostState& state, int i) { state.fileName = i % 2 == 0 ? L"main.cpp" : L"other.cpp"; },
+         EditorChange::everything, HostWindow::main},
+    };
+    std::printf("per notification, %d calls each (full read: what every notification cost before)\n", rounds);
+    PresenceEngine engine;
+    EditorReader reader;
+    reader.read(EditorChange::everything);
+    engine.updatePresence();
+    for (const NotificationKind& kind : kinds) {
+        const HWND sender = host.window(kind.sender);
+        printPerCall(kind.name, "full read", perCall(host, kind, [] { readEditorSnapshot(); }));
+        printPerCall(kind.name, "reader", perCall(host, kind, [&] { reader.read(kind.change, sender); }));
+        printPerCall(kind.name, "updatePresence",
+                     perCall(host, kind, [&] { engine.updatePresence(kind.change, sender); }));
+    }
+    host.state().fileName = L"main.cpp";
 }
 
 // The messages a call sends to the host, in order.
@@ -157,6 +275,7 @@ void run()
     print("  of which matching the 200 patterns",
           measure([&] { isIgnored(sources, "d1/d2/d3/d4/d5/d6/d7/d8/main.cpp", false); }));
     print("bare host messages alone (floor)", measure(sendBareHostMessages));
+    printPerNotification(host);
 }
 
 } // namespace
