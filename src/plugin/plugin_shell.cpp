@@ -237,7 +237,7 @@ void pluginSetInfo(const NppData& data)
     });
     setMenuItem(6, L"About", [] { runCommand(showAboutBox, Reporting::everyFailure, "About"); });
 
-    runCommand([] { presenceEngine.startWorkers(); }, Reporting::everyFailure);
+    // The workers start at NPPN_READY: until then every millisecond here is the editor's start.
 }
 
 FuncItem* pluginMenu()
@@ -265,6 +265,7 @@ void pluginBeNotified(const SCNotification& notification)
                 break;
             case notify::ready:
             case notify::cancelShutdown:
+                runCommand([] { presenceEngine.startWorkers(); }, Reporting::everyFailure);
                 presenceEngine.followEditor(true);
                 presenceEngine.updatePresence();
                 showChecks();
@@ -286,8 +287,8 @@ void pluginBeNotified(const SCNotification& notification)
             case notify::bufferActivated:
             case notify::fileRenamed:
                 presenceEngine.updatePresence();
-                // The hiding check follows the active file.
-                if (!shuttingDown)
+                // The hiding check follows the active file, once the editor is ready.
+                if (presenceEngine.followsEditor())
                     showChecks();
                 break;
             case notify::langChanged:

@@ -42,6 +42,7 @@ public:
         if (!follow)
             editor_.forget();
     }
+    [[nodiscard]] bool followsEditor() const noexcept { return followingEditor_; }
 
     [[nodiscard]] ConnectionStatus connectionStatus() const { return board_.read(); }
     // Host main thread: the directory of the file last seen, empty for an unsaved buffer.

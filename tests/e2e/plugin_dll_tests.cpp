@@ -299,6 +299,7 @@ TEST_F(PluginDllTest, AboutTellsTheConnectionState)
 {
     session.discord.stop();
     session.start();
+    session.dll->notify(notify::ready);
     int count = 0;
     FuncItem* items = session.dll->getFuncsArray(&count);
     const auto aboutSays = [&](const std::string& line) {
@@ -457,13 +458,21 @@ TEST_F(PluginDllTest, AReplyTheParserCannotHoldFailsTheHandshakeAndTheWorkerConn
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
+// Until the editor is ready its thread runs the start of every plug-in: the workers and the
+// first reading of the editor wait for NPPN_READY.
 TEST_F(PluginDllTest, ShutdownEndsTheWorkersAndNoThreadOutlivesTheUnload)
 {
     session.start();
-    // Nothing has been shown yet, so no lookup runs: the threads are the workers.
-    const std::vector<KernelHandle> workers = threadsOfTheDll();
-    EXPECT_EQ(workers.size(), 2u) << "the refresh and idle workers";
+    session.dll->notify(notify::toolbarModification);
+    session.host.clearMessages();
+    session.dll->notify(notify::bufferActivated);
+    session.dll->notify(notify::updateUi);
+    EXPECT_EQ(session.host.totalMessageCount(), 0) << "the editor is not read before it is ready";
+    EXPECT_TRUE(threadsOfTheDll().empty()) << "no worker before the editor is ready";
+
     session.openAtStart(mainCpp, langCpp, 1200);
+    const std::vector<KernelHandle> workers = threadsOfTheDll();
+    EXPECT_GE(workers.size(), 2u) << "the refresh and idle workers, and the lookups";
     ASSERT_TRUE(session.waitForActivity([](const json& a) { return detailsAre(a, "Editing: main.cpp"); }));
 
     session.shutdown();

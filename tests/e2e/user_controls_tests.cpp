@@ -476,6 +476,7 @@ TEST_F(UserControlsTest, AboutGivesDiscordsReasonForARefusedApplicationId)
 {
     session.discord.script(Reply::close(4000, "Invalid Client ID"));
     start();
+    session.dll->notify(notify::ready);
     ASSERT_TRUE(session.discord.waitForHandshakes(1));
     const bool told = waitUntil([&] {
         session.boxes.clear();
