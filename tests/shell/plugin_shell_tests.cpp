@@ -243,5 +243,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "end, \"\\t\" a tab); write the path in single quotes, or without quotes."}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
+// A key asks the editor only what it changed; a save under a new name reads the file's name
+// and folder again at once, for the next key would not.
+TEST_F(SavedFile, EachNotificationAsksTheEditorForWhatItCanHaveChanged)
+{
+    const std::filesystem::path first = scratch.makeDirectory("first");
+    const std::filesystem::path second = scratch.makeDirectory("second");
+    host.state().currentDirectory = first.wstring();
+    host.state().fileName = L"a.txt";
+    const auto posted = [] {
+        return PresenceProbe::request(presenceEngine).value_or(CompositionRequest{}).editor;
+    };
+    const auto updateUi = [this](int updated) {
+        SCNotification notification{};
+        notification.nmhdr.code = notify::updateUi;
+        notification.nmhdr.hwndFrom = host.window(HostWindow::mainView);
+        notification.updated = updated;
+        host.clearMessages();
+        pluginBeNotified(notification);
+        return host.totalMessageCount();
+    };
+    notifyShell(notify::ready);
+    EXPECT_EQ(posted().fileName, "a.txt");
+
+    host.state().line = 6;
+    host.state().fileName = L"not asked.txt";
+    EXPECT_EQ(updateUi(updateFlag::selection), 3);
+    EXPECT_EQ(posted().line, 7);
+    EXPECT_EQ(posted().fileName, "a.txt");
+    host.state().mainDocument.length = 10;
+    EXPECT_EQ(updateUi(updateFlag::content | updateFlag::selection), 5);
+    EXPECT_EQ(posted().documentSize, 10);
+    EXPECT_EQ(updateUi(updateFlag::verticalScroll), 0);
+
+    host.state().currentDirectory = second.wstring();
+    host.state().fileName = L"b.txt";
+    notifySaved(7, (second / L"b.txt").wstring());
+    EXPECT_EQ(posted().fileName, "b.txt");
+    EXPECT_EQ(posted().directory, utf8(second));
+    notifyShell(notify::shutdown);
+}
+
 } // namespace
 } // namespace quillcast::testing
