@@ -2,6 +2,7 @@
 
 #include "util/ascii.h"
 #include "util/unicode.h"
+#include "util/uri_text.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,30 +12,6 @@
 namespace quillcast {
 
 namespace {
-
-bool isHexDigit(char c) noexcept
-{
-    return isAsciiDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
-}
-
-bool isUnreserved(char c) noexcept
-{
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-bool isPercentEscapeAt(std::string_view text, std::size_t at) noexcept
-{
-    return text[at] == '%' && text.size() - at >= 3 && isHexDigit(text[at + 1]) && isHexDigit(text[at + 2]);
-}
-
-void appendEscaped(std::string& address, char c)
-{
-    constexpr std::string_view hexDigits = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
-    address += '%';
-    address += hexDigits[byte >> 4];
-    address += hexDigits[byte & 0x0F];
-}
 
 // host, host:port or [IPv6]:port, with the host's UTF-8 escaped as a browser reads it. No
 // user information: other people see the address.
@@ -59,7 +36,7 @@ std::optional<std::string> webAuthority(std::string_view authority)
         for (std::size_t at = 0; at < host.size(); ++at) {
             const char c = host[at];
             if (static_cast<unsigned char>(c) >= 0x80)
-                appendEscaped(result, c);
+                appendPercentEscape(result, c);
             else if (isUnreserved(c) || isPercentEscapeAt(host, at))
                 result += c;
             else
@@ -186,7 +163,7 @@ std::optional<std::string> webAddress(std::string_view url, std::size_t longest)
         if (allowed)
             address += c;
         else
-            appendEscaped(address, c);
+            appendPercentEscape(address, c);
     }
     if (address.size() > longest)
         return std::nullopt;

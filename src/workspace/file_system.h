@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quillcast {
 
@@ -30,6 +31,16 @@ public:
     // when one of them does not exist.
     virtual LongPath longPathName(const std::string& path) const = 0;
 };
+
+// directory, a backslash unless it ends with a separator already, and name.
+inline std::string joinedPath(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name;
+    return path;
+}
 
 // The real one, through Win32 (links and junctions followed). Stateless; safe from any
 // thread; lives until unload.

@@ -2,6 +2,7 @@
 
 #include "util/ascii.h"
 #include "util/unicode.h"
+#include "util/uri_text.h"
 #include "workspace/git_refs.h"
 
 #include <algorithm>
@@ -14,39 +15,19 @@ namespace {
 // Discord refuses an activity whose details_url is longer.
 constexpr std::size_t longestLink = 256;
 
-bool isHexDigit(char c) noexcept
-{
-    return isAsciiDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
-}
-
 int hexValue(char c) noexcept
 {
     return isAsciiDigit(c) ? c - '0' : asciiLower(c) - 'a' + 10;
 }
 
-bool isUnreserved(char c) noexcept
-{
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-bool isPercentEscapeAt(std::string_view text, std::size_t at) noexcept
-{
-    return text[at] == '%' && text.size() - at >= 3 && isHexDigit(text[at + 1]) && isHexDigit(text[at + 2]);
-}
-
 // Every byte but the unreserved ones and those in keep as "%XX", as a browser sends it.
 void appendEscaped(std::string& address, std::string_view text, std::string_view keep)
 {
-    constexpr std::string_view hexDigits = "0123456789ABCDEF";
     for (const char c : text) {
-        if (isUnreserved(c) || keep.find(c) != std::string_view::npos) {
+        if (isUnreserved(c) || keep.find(c) != std::string_view::npos)
             address += c;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        address += '%';
-        address += hexDigits[byte >> 4];
-        address += hexDigits[byte & 0x0F];
+        else
+            appendPercentEscape(address, c);
     }
 }
 

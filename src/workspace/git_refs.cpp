@@ -41,15 +41,6 @@ std::string_view withoutTrailingWhitespace(std::string_view text) noexcept
     return text;
 }
 
-std::string joined(std::string_view directory, std::string_view name)
-{
-    std::string path(directory);
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += '\\';
-    path += name;
-    return path;
-}
-
 bool isValidComponent(std::string_view component) noexcept
 {
     if (component.empty() || component.starts_with('.') || component.ends_with(".lock"))
@@ -107,7 +98,8 @@ bool hasLooseRef(const FileSystem& fileSystem, const std::string& commonDirector
         if (c == '/')
             c = '\\';
     }
-    const FileSystem::FileRead file = fileSystem.readFile(joined(commonDirectory, relative), maxRefFileBytes);
+    const FileSystem::FileRead file =
+        fileSystem.readFile(joinedPath(commonDirectory, relative), maxRefFileBytes);
     return file.status == ReadStatus::read && isObjectId(withoutTrailingWhitespace(file.bytes));
 }
 
@@ -116,7 +108,7 @@ bool hasLooseRef(const FileSystem& fileSystem, const std::string& commonDirector
 bool hasPackedRef(const FileSystem& fileSystem, const std::string& commonDirectory, std::string_view refName)
 {
     const FileSystem::FileRead file =
-        fileSystem.readFile(joined(commonDirectory, "packed-refs"), maxPackedRefsBytes);
+        fileSystem.readFile(joinedPath(commonDirectory, "packed-refs"), maxPackedRefsBytes);
     if (file.status != ReadStatus::read)
         return false;
     const std::string_view bytes = file.bytes;
@@ -138,7 +130,7 @@ bool hasPackedRef(const FileSystem& fileSystem, const std::string& commonDirecto
 
 CurrentBranch currentBranchOf(const FileSystem& fileSystem, const std::string& gitDirectory)
 {
-    const FileSystem::FileRead head = fileSystem.readFile(joined(gitDirectory, "HEAD"), maxRefFileBytes);
+    const FileSystem::FileRead head = fileSystem.readFile(joinedPath(gitDirectory, "HEAD"), maxRefFileBytes);
     if (head.status != ReadStatus::read)
         return {};
     std::string_view text = withoutTrailingWhitespace(head.bytes);

@@ -89,15 +89,6 @@ std::vector<std::string_view> directoriesUpFrom(std::string_view directory)
     return levels;
 }
 
-std::string joined(std::string_view directory, std::string_view name)
-{
-    std::string path(directory);
-    if (!path.empty() && !isSeparator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
-
 // The names below root in path, "/" between them.
 std::string relativePathOf(std::string_view root, std::string_view path)
 {
@@ -157,7 +148,7 @@ std::string resolved(std::string_view base, std::string_view target)
         return normalised(target);
     if (root == 1)
         return normalised(std::string(base.substr(0, rootLength(base))) + std::string(target.substr(1)));
-    return normalised(joined(base, target));
+    return normalised(joinedPath(base, target));
 }
 
 // The first line of a small file, without its CR.
@@ -200,7 +191,7 @@ private:
 // Where HEAD lives: .git itself, or what a .git file (linked worktree, submodule) points to.
 std::optional<std::string> gitDirectoryOf(Reader& reader, std::string_view root, EntryKind gitKind)
 {
-    const std::string gitEntry = joined(root, ".git");
+    const std::string gitEntry = joinedPath(root, ".git");
     if (gitKind != EntryKind::file)
         return gitEntry;
     const FileSystem::FileRead pointer = reader.read(gitEntry, maxPointerBytes);
@@ -217,7 +208,7 @@ std::optional<std::string> gitDirectoryOf(Reader& reader, std::string_view root,
 // followed once, or the git directory itself.
 std::optional<std::string> commonDirectoryOf(Reader& reader, const std::string& gitDirectory)
 {
-    const FileSystem::FileRead common = reader.read(joined(gitDirectory, "commondir"), maxPointerBytes);
+    const FileSystem::FileRead common = reader.read(joinedPath(gitDirectory, "commondir"), maxPointerBytes);
     if (common.status == ReadStatus::missing)
         return gitDirectory;
     const std::string_view target = firstLineOf(common.bytes);
@@ -291,7 +282,7 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
     std::size_t repository = levels.size();
     EntryKind gitKind = EntryKind::missing;
     for (std::size_t level = 0; level < levels.size() && repository == levels.size(); ++level) {
-        gitKind = reader.entryKind(joined(levels[level], ".git"));
+        gitKind = reader.entryKind(joinedPath(levels[level], ".git"));
         if (gitKind == EntryKind::file || gitKind == EntryKind::directory)
             repository = level;
     }
@@ -315,7 +306,7 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
                                     originHasBranch(fileSystem, *common, branch.name);
         }
         if (common) {
-            const FileSystem::FileRead file = reader.read(joined(*common, "config"), maxListBytes);
+            const FileSystem::FileRead file = reader.read(joinedPath(*common, "config"), maxListBytes);
             const GitConfig config(file.status == ReadStatus::read ? std::string_view(file.bytes) : "");
             if (wantUrl)
                 lookup.repositoryUrl = repositoryUrlOf(config);
@@ -324,24 +315,24 @@ FileLookup lookUpFile(const FileSystem& fileSystem, const std::string& directory
         if (wantPrivate) {
             if (common) {
                 if (std::optional<IgnoreFile> exclude =
-                        ignoreFileAt(reader, joined(*common, "info\\exclude")))
+                        ignoreFileAt(reader, joinedPath(*common, "info\\exclude")))
                     sources.push_back({"", std::move(*exclude)});
             }
             for (std::size_t level = repository + 1; level-- > 0;) {
                 if (std::optional<IgnoreFile> list =
-                        ignoreFileAt(reader, joined(levels[level], ".gitignore")))
+                        ignoreFileAt(reader, joinedPath(levels[level], ".gitignore")))
                     sources.push_back({relativePathOf(*root, levels[level]), std::move(*list)});
             }
         }
     } else {
         for (const std::string_view level : levels) {
-            const EntryKind kind = reader.entryKind(joined(level, ".gitignore"));
+            const EntryKind kind = reader.entryKind(joinedPath(level, ".gitignore"));
             if (kind != EntryKind::file && kind != EntryKind::directory)
                 continue;
             root = level;
             // A directory of that name marks the workspace but holds no patterns.
             if (wantPrivate && kind == EntryKind::file) {
-                if (std::optional<IgnoreFile> list = ignoreFileAt(reader, joined(level, ".gitignore")))
+                if (std::optional<IgnoreFile> list = ignoreFileAt(reader, joinedPath(level, ".gitignore")))
                     sources.push_back({"", std::move(*list)});
             }
             break;
